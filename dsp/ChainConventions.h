@@ -1,0 +1,94 @@
+#pragma once
+
+// Conventions shared by every stage of the channel strip: the one-pole parameter smoother and the
+// temperature drift factors. Each stage owns its smoothers; the chain sets their targets once per
+// block and the stage advances them per sample.
+
+#include <algorithm>
+
+namespace halvane
+{
+
+/** Reference temperature of every drift law, in degrees Celsius. */
+inline constexpr double kReferenceTemperature = 25.0;
+
+/** Step fraction of a 20 ms one-pole smoother at rate fs: 1/(0.02 fs), or 1 at very low rates. */
+inline double smoothingCoefficient (double fs) noexcept
+{
+    const double samples = 0.02 * fs;
+    return samples > 1.0 ? 1.0 / samples : 1.0;
+}
+
+/** A one-pole parameter smoother: y <- y + (target - y) * c, in single precision.
+    The coefficient is computed in double precision at prepare and used rounded to float. */
+struct ParamSmoother
+{
+    float current = 0.0f;    // value reaching the audio
+    float target = 0.0f;     // set at each block head
+    double coeff = 1.0;      // step fraction, double as computed at prepare
+    float coeffF = 1.0f;     // the same, rounded once for the per-sample step
+
+    /** Sets the coefficient for rate fs and jumps to the target (a prepared stage starts without ramp). */
+    void prepare (double fs) noexcept
+    {
+        setCoefficient (smoothingCoefficient (fs));
+        current = target;
+    }
+
+    void setCoefficient (double c) noexcept
+    {
+        coeff = c;
+        coeffF = static_cast<float> (c);
+    }
+
+    float step() noexcept
+    {
+        current = current + (target - current) * coeffF;
+        return current;
+    }
+};
+
+/** Temperature drift factors, from dT = T - 25 degrees Celsius. */
+namespace temperature
+{
+    inline double delta (double celsius) noexcept { return celsius - kReferenceTemperature; }
+
+    /** Equaliser band frequencies, single precision. */
+    inline float eqFrequencyFactor (float celsius) noexcept
+    {
+        return std::max (1.0f - 0.003f * (celsius - 25.0f), 0.5f);
+    }
+
+    /** Rectifier internal resistance (nominal 25 ohms). */
+    inline double rectifierResistanceFactor (double celsius) noexcept
+    {
+        return std::max (1.0 + 0.002 * delta (celsius), 0.5);
+    }
+
+    /** Tube preamp gain. */
+    inline double preampGain (double celsius) noexcept
+    {
+        const double dT = delta (celsius);
+        return std::clamp (1.0 + 0.003 * dT - 0.00005 * dT * dT, 0.7, 1.2);
+    }
+
+    /** Tube preamp grid-current charge rate factor. */
+    inline double gridChargeFactor (double celsius) noexcept
+    {
+        return 1.0 + 0.005 * std::max (delta (celsius), 0.0);
+    }
+
+    /** Tube preamp hum-modulated noise factor. */
+    inline double humNoiseFactor (double celsius) noexcept
+    {
+        return 1.0 + 0.02 * std::max (delta (celsius), 0.0);
+    }
+} // namespace temperature
+
+/** Clamps a channel index into a stage's prepared channel count (the last channel serves beyond it). */
+inline int clampChannel (int channel, int count) noexcept
+{
+    return std::clamp (channel, 0, std::max (count - 1, 0));
+}
+
+} // namespace halvane

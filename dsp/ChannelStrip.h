@@ -1,0 +1,83 @@
+#pragma once
+
+// The channel-strip chain: every stage of the strip in signal order, the chain's DC blocker, and
+// runDSP, the per-sample engine that the processor's block callback calls once per block (after
+// upsampling when oversampling is on). Audio thread: runDSP and updateRateInPlace. Message thread
+// (or with processing suspended): prepare and reset.
+
+#include "dsp/CompressorDSP.h"
+#include "dsp/EqDSP.h"
+#include "dsp/LimiterDSP.h"
+#include "dsp/MsMatrixDSP.h"
+#include "dsp/OptLevelerDSP.h"
+#include "dsp/TubeInputDSP.h"
+#include "dsp/TubeSatDSP.h"
+
+namespace halvane
+{
+
+/** The chain's DC blocker: y = R((x + y1) - x1) per channel, a 20 Hz one-pole high-pass. */
+struct DcBlocker
+{
+    static constexpr double kTimeConstant = 0.007957747154594767;   // 1/(2 pi 20 Hz), seconds
+
+    float coefficient = 0.997f;   // R
+    float x1[2] {};               // previous input per channel
+    float y1[2] {};               // previous output per channel
+
+    /** R = tau/(1/fs + tau), non-finite replaced by 0.997, clamped to [0.9, 0.9999]. */
+    static float coefficientFor (double sampleRate) noexcept;
+
+    void clearState() noexcept;
+
+    float process (int channel, float x) noexcept
+    {
+        const float y = coefficient * ((x + y1[channel]) - x1[channel]);
+        x1[channel] = x;
+        y1[channel] = y;
+        return y;
+    }
+};
+
+class ChannelStrip
+{
+public:
+    /** Full preparation of every stage at processing rate r for numChannels (1 or 2+). The output
+        transformer type to build is passed in, so the transformer heard is the one the control shows. */
+    void prepare (double sampleRate, int numChannels, int outTransformer);
+
+    /** Brings every stage to a new processing rate in place (audio thread; no allocation). */
+    void updateRateInPlace (double sampleRate) noexcept;
+
+    /** Clears the stages' running state (releaseResources); the DC blocker is kept. */
+    void reset() noexcept;
+
+    /** Clears every state that a non-finite sample may have poisoned, the DC blocker included. */
+    void clearAfterNonFinite() noexcept;
+
+    /** Processes numSamples samples of the first min(numChannels, 2) channels in place. */
+    void runDSP (float* const* channels, int numChannels, int numSamples,
+                 const TubeInputDSP::Params& tubeInputParams,
+                 const OptLevelerDSP::Params& optLevelerParams,
+                 const EqDSP::Params& eqParams,
+                 const CompressorDSP::Params& compressorParams,
+                 const TubeSatDSP::Params& tubeSatParams,
+                 const MsMatrixDSP::Params& msMatrixParams,
+                 const LimiterDSP::Params& limiterParams,
+                 bool eqBeforeComp) noexcept;
+
+    // The stages, in signal order (construction order: their tolerances are drawn here).
+    TubeInputDSP tubeInput;
+    OptLevelerDSP optLeveler;
+    EqDSP eq;
+    CompressorDSP compressor;
+    TubeSatDSP tubeSat;
+    MsMatrixDSP msMatrix;
+    LimiterDSP limiter;
+    DcBlocker dcBlocker;
+
+private:
+    int preparedChannels = 2;
+};
+
+} // namespace halvane

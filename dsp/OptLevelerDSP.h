@@ -1,0 +1,31 @@
+#pragma once
+
+// Optical leveler: one photo-cell compressor with programme-dependent release, a gentle output
+// limiter, 85 % automatic make-up and a dry/wet blend by the amount control.
+
+namespace halvane
+{
+
+class OptLevelerDSP
+{
+public:
+    struct Params
+    {
+        bool optLevelerEnabled = true;
+        float optLevelerAmount = 0.0f;
+    };
+
+    /** Prepared through its photo cell: 1 record for mono, 2 otherwise; keeps existing cell memory. */
+    void prepare (int numChannels, double sampleRate);
+
+    /** In-place rate change on the audio thread (same channel count: no allocation). */
+    void updateSampleRateInPlace (double sampleRate) noexcept;
+
+    /** Clears envelope, cell and memory; gains back to 1. */
+    void reset() noexcept;
+
+    /** One sample of one channel; passes x unchanged (and moves no state) when off or amount <= 0.001. */
+    float process (int channel, float x, const Params& params) noexcept;
+};
+
+} // namespace halvane

@@ -1,0 +1,513 @@
+#include "plugin/PluginProcessor.h"
+
+#include "plugin/FactoryPresets.h"
+#include "plugin/PluginEditor.h"
+
+#include <cmath>
+
+namespace params = halvane::params;
+
+namespace
+{
+constexpr int kMaxChainChannels = 2;
+
+float levelDb (float linear) noexcept
+{
+    return linear > 1e-7f ? 20.0f * std::log10 (linear) : -100.0f;
+}
+
+float gainReductionDb (double gain) noexcept
+{
+    return gain <= 0.001 ? -60.0f : static_cast<float> (20.0 * std::log10 (gain));
+}
+
+bool isTrue (float raw) noexcept { return raw >= 0.5f; }
+int toIndex (float raw) noexcept { return static_cast<int> (raw); }
+} // namespace
+
+//==============================================================================
+HalvaneProcessor::HalvaneProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "PARAMETERS", createParameterLayout())
+{
+    for (int i = 0; i < params::count; ++i)
+    {
+        rawValues[static_cast<size_t> (i)] = apvts.getRawParameterValue (params::kParameters[static_cast<size_t> (i)].id);
+        jassert (rawValues[static_cast<size_t> (i)] != nullptr);
+    }
+
+    apvts.addParameterListener (params::id (params::oversample), this);
+}
+
+HalvaneProcessor::~HalvaneProcessor()
+{
+    apvts.removeParameterListener (params::id (params::oversample), this);
+    cancelPendingUpdate();
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout HalvaneProcessor::createParameterLayout()
+{
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> list;
+    list.reserve (params::kParameters.size());
+
+    for (const auto& spec : params::kParameters)
+    {
+        const juce::ParameterID pid { spec.id, params::kVersionHint };
+
+        switch (spec.kind)
+        {
+            case params::Kind::floating:
+                list.push_back (std::make_unique<juce::AudioParameterFloat> (
+                    pid, spec.name,
+                    juce::NormalisableRange<float> (spec.minimum, spec.maximum, spec.interval, spec.skew, false),
+                    spec.defaultValue));
+                break;
+
+            case params::Kind::choice:
+            {
+                juce::StringArray choices;
+                for (int c = 0; c < spec.numChoices; ++c)
+                    choices.add (spec.choices[c]);
+                list.push_back (std::make_unique<juce::AudioParameterChoice> (
+                    pid, spec.name, choices, static_cast<int> (spec.defaultValue)));
+                break;
+            }
+
+            case params::Kind::boolean:
+                list.push_back (std::make_unique<juce::AudioParameterBool> (pid, spec.name, spec.defaultValue >= 0.5f));
+                break;
+        }
+    }
+
+    return { list.begin(), list.end() };
+}
+
+//==============================================================================
+const juce::String HalvaneProcessor::getName() const { return "Halvane"; }
+double HalvaneProcessor::getTailLengthSeconds() const { return 0.0; }
+bool HalvaneProcessor::acceptsMidi() const { return false; }
+bool HalvaneProcessor::producesMidi() const { return false; }
+bool HalvaneProcessor::isMidiEffect() const { return false; }
+juce::AudioProcessorEditor* HalvaneProcessor::createEditor() { return new HalvaneEditor (*this); }
+bool HalvaneProcessor::hasEditor() const { return true; }
+int HalvaneProcessor::getNumPrograms() { return halvane::kNumFactoryPresets; }
+int HalvaneProcessor::getCurrentProgram() { return currentProgram.load (std::memory_order_relaxed); }
+void HalvaneProcessor::setCurrentProgram (int index) { loadFactoryPreset (index); }
+
+const juce::String HalvaneProcessor::getProgramName (int index)
+{
+    if (index < 0 || index >= halvane::kNumFactoryPresets)
+        return {};
+    return juce::String::fromUTF8 (halvane::kFactoryPresets[static_cast<size_t> (index)].name);
+}
+
+void HalvaneProcessor::changeProgramName (int, const juce::String&) {}
+
+bool HalvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    if (in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::mono())
+        return true;
+    return in == juce::AudioChannelSet::stereo() && out == juce::AudioChannelSet::stereo();
+}
+
+juce::String HalvaneProcessor::getPresetName() const
+{
+    const juce::SpinLock::ScopedLockType lock (presetNameLock);
+    return presetName;
+}
+
+void HalvaneProcessor::setPresetName (const juce::String& name)
+{
+    const juce::SpinLock::ScopedLockType lock (presetNameLock);
+    presetName = name;
+}
+
+//==============================================================================
+int HalvaneProcessor::latencyForIndex (int index) const noexcept
+{
+    if (index < 1)
+        return 0;
+    return index == 1 ? oversampler2x.getLatency() : oversampler4x.getLatency();
+}
+
+void HalvaneProcessor::reportLatency()
+{
+    setLatencySamples (latencyForIndex (currentOversampleIndex.load (std::memory_order_relaxed)));
+}
+
+void HalvaneProcessor::reprepareModules (double rate)
+{
+    strip.prepare (rate, numChannels, toIndex (raw (params::outTransformer)));
+}
+
+void HalvaneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    hostSampleRate = sampleRate;
+    maxBlockSize = std::max (samplesPerBlock, 1);
+    numChannels = getTotalNumOutputChannels();
+
+    oversampler2x.prepare (maxBlockSize, numChannels, 2, tavrin::FilterQuality::standard);
+    oversampler4x.prepare (maxBlockSize, numChannels, 4, tavrin::FilterQuality::standard);
+    workBuffer.setSize (std::min (std::max (numChannels, 1), kMaxChainChannels), maxBlockSize);
+
+    const int maxLatency = std::max (oversampler2x.getLatency(), oversampler4x.getLatency());
+    for (auto& line : bypassDelay)
+        line.assign (static_cast<size_t> (maxLatency + 1), 0.0f);
+    bypassWritePos = 0;
+
+    currentOversampleIndex.store (toIndex (raw (params::oversample)), std::memory_order_relaxed);
+    reportLatency();
+    reprepareModules (std::ldexp (hostSampleRate, getCurrentOversampleIndex()));
+
+    const auto fs = static_cast<float> (hostSampleRate);
+    const float rms = 1.0f - std::exp (-1.0f / (0.3f * fs));
+    rmsCoefficient = { rms, rms };
+    peakAttackCoefficient = 1.0f - std::exp (-1.0f / (0.001f * fs));
+    peakReleaseCoefficient = 1.0f - std::exp (-1.0f / (0.4f * fs));
+    meanSquare.fill (0.0f);
+    peakEnvelope.fill (0.0f);
+}
+
+void HalvaneProcessor::releaseResources()
+{
+    strip.reset();
+}
+
+void HalvaneProcessor::parameterChanged (const juce::String& parameterID, float)
+{
+    if (parameterID == params::id (params::oversample))
+        triggerAsyncUpdate();
+}
+
+void HalvaneProcessor::handleAsyncUpdate()
+{
+    if (toIndex (raw (params::oversample)) == getCurrentOversampleIndex())
+        return;
+
+    suspendProcessing (true);
+
+    // Re-read under suspension: a block may have switched in place since the check above.
+    const int index = toIndex (raw (params::oversample));
+    if (index != getCurrentOversampleIndex())
+    {
+        currentOversampleIndex.store (index, std::memory_order_relaxed);
+        reprepareModules (std::ldexp (hostSampleRate, index));
+        reportLatency();
+    }
+
+    suspendProcessing (false);
+}
+
+void HalvaneProcessor::updateRateInPlace (int index) noexcept
+{
+    currentOversampleIndex.store (index, std::memory_order_relaxed);
+    strip.updateRateInPlace (std::ldexp (hostSampleRate, index));
+    reportLatency();
+}
+
+//==============================================================================
+void HalvaneProcessor::snapshotParameters() noexcept
+{
+    tubeInputParams = { raw (params::inputTrim), raw (params::tubeDrive), raw (params::tubeBias),
+                        raw (params::tubeAge), toIndex (raw (params::tubeVoltage)), toIndex (raw (params::tubeType)),
+                        raw (params::sagDepth), raw (params::supplyRipple), isTrue (raw (params::hpfEnabled)),
+                        raw (params::temperature) };
+    optLevelerParams = { isTrue (raw (params::optLevelerEnabled)), raw (params::optLevelerAmount) };
+    eqParams = { isTrue (raw (params::eqEnabled)), raw (params::eqLowFreq), raw (params::eqLowGain),
+                 raw (params::eqLmFreq), raw (params::eqLmGain), raw (params::eqLmQ), raw (params::eqHmFreq),
+                 raw (params::eqHmGain), raw (params::eqHmQ), raw (params::eqHighFreq), raw (params::eqHighGain),
+                 raw (params::temperature) };
+    compressorParams = { isTrue (raw (params::compEnabled)), toIndex (raw (params::compType)),
+                         raw (params::compInput), raw (params::compThreshold), raw (params::compOutput),
+                         toIndex (raw (params::compTimeConst)), raw (params::compMix), raw (params::compRatio),
+                         raw (params::compAttack), raw (params::compRelease), isTrue (raw (params::compScHpf)),
+                         isTrue (raw (params::compStereoLink)) };
+    tubeSatParams = { isTrue (raw (params::tubeSatEnabled)), raw (params::tubeSatDrive), raw (params::tubeSatBias),
+                      raw (params::tubeSatAge), raw (params::temperature) };
+    msMatrixParams = { isTrue (raw (params::msEnabled)), toIndex (raw (params::msMode)),
+                       raw (params::msMidGain), raw (params::msSideGain) };
+    limiterParams = { isTrue (raw (params::limiterEnabled)), raw (params::limiterCeiling),
+                      raw (params::limiterRelease), raw (params::outputTrim),
+                      toIndex (raw (params::outTransformer)), raw (params::tubeDrive) };
+    eqBeforeComp = isTrue (raw (params::eqCompOrder));
+}
+
+void HalvaneProcessor::runDSP (float* const* channels, int chainChannels, int numSamples) noexcept
+{
+    strip.runDSP (channels, chainChannels, numSamples, tubeInputParams, optLevelerParams, eqParams,
+                  compressorParams, tubeSatParams, msMatrixParams, limiterParams, eqBeforeComp);
+    lastChainSamples = numSamples;
+}
+
+void HalvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const int numHostChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+    float* const* hostChannels = buffer.getArrayOfWritePointers();
+
+    // The oversamplers' buffers hold maxBlockSize samples: longer blocks run in pieces, with the
+    // same result as if the host had sent the pieces.
+    std::array<float*, kMaxChainChannels> piece {};
+    int done = 0;
+    do
+    {
+        const int length = std::min (numSamples - done, maxBlockSize);
+        for (int c = 0; c < std::min (numHostChannels, kMaxChainChannels); ++c)
+            piece[static_cast<size_t> (c)] = hostChannels[c] + done;
+        processChunk (piece.data(), numHostChannels, length);
+        done += length;
+    } while (done < numSamples);
+}
+
+void HalvaneProcessor::processChunk (float* const* channels, int numHostChannels, int numSamples) noexcept
+{
+    const int chainChannels = std::min (numHostChannels, kMaxChainChannels);
+    pushBypassHistory (channels, chainChannels, numSamples);
+
+    snapshotParameters();
+    const int index = toIndex (raw (params::oversample));
+    if (index != getCurrentOversampleIndex())
+        updateRateInPlace (index);
+
+    // Input meters: the input times the input trim, at the host rate.
+    if (chainChannels > 0)
+    {
+        const float trim = std::pow (10.0f, tubeInputParams.inputTrim / 20.0f);
+        const float* left = channels[0];
+        const float* right = chainChannels > 1 ? channels[1] : channels[0];
+        for (int n = 0; n < numSamples; ++n)
+        {
+            updateFollower (0, trim * left[n]);
+            updateFollower (1, trim * right[n]);
+        }
+    }
+
+    // Processing, directly at the host rate or between the oversampler's up and down passes.
+    const int osIndex = getCurrentOversampleIndex();
+    auto& oversampler = osIndex == 1 ? oversampler2x : oversampler4x;
+    if (osIndex == 0)
+    {
+        runDSP (channels, chainChannels, numSamples);
+    }
+    else if (chainChannels == 0)
+    {
+        const int factor = oversampler.getNumStages() == 0 ? 1 : oversampler.getFactor();
+        runDSP (channels, 0, numSamples * factor);
+    }
+    else
+    {
+        for (int c = 0; c < chainChannels; ++c)
+            std::copy (channels[c], channels[c] + numSamples, workBuffer.getWritePointer (c));
+
+        if (oversampler.getNumStages() == 0)
+        {
+            std::array<float*, kMaxChainChannels> work { workBuffer.getWritePointer (0),
+                                                         chainChannels > 1 ? workBuffer.getWritePointer (1) : nullptr };
+            runDSP (work.data(), chainChannels, numSamples);
+        }
+        else
+        {
+            oversampler.processUp (workBuffer, numSamples);
+            auto& high = oversampler.getOversampledBuffer();
+            std::array<float*, kMaxChainChannels> work { high.getWritePointer (0),
+                                                         chainChannels > 1 ? high.getWritePointer (1) : nullptr };
+            runDSP (work.data(), chainChannels, numSamples * oversampler.getFactor());
+            oversampler.processDown (workBuffer, numSamples);
+        }
+
+        for (int c = 0; c < chainChannels; ++c)
+            std::copy (workBuffer.getReadPointer (c), workBuffer.getReadPointer (c) + numSamples, channels[c]);
+    }
+
+    recoverFromNonFinite (channels, chainChannels, numSamples);
+
+    // Output meters.
+    if (chainChannels > 0)
+    {
+        const float* left = channels[0];
+        const float* right = chainChannels > 1 ? channels[1] : channels[0];
+        for (int n = 0; n < numSamples; ++n)
+        {
+            updateFollower (2, left[n]);
+            updateFollower (3, right[n]);
+        }
+    }
+
+    inputRmsDb.set (0, levelDb (std::sqrt (meanSquare[0])));
+    inputRmsDb.set (1, levelDb (std::sqrt (meanSquare[1])));
+    outputRmsDb.set (0, levelDb (std::sqrt (meanSquare[2])));
+    outputRmsDb.set (1, levelDb (std::sqrt (meanSquare[3])));
+    inputPeakDb.set (0, levelDb (peakEnvelope[0]));
+    inputPeakDb.set (1, levelDb (peakEnvelope[1]));
+    outputPeakDb.set (0, levelDb (peakEnvelope[2]));
+    outputPeakDb.set (1, levelDb (peakEnvelope[3]));
+
+    publishGainReductions (numHostChannels);
+}
+
+void HalvaneProcessor::updateFollower (int index, float x) noexcept
+{
+    auto& m = meanSquare[static_cast<size_t> (index)];
+    const float square = x * x;
+    m = m + (square - m) * (square > m ? rmsCoefficient[0] : rmsCoefficient[1]);
+
+    auto& p = peakEnvelope[static_cast<size_t> (index)];
+    const float magnitude = std::abs (x);
+    p = p + (magnitude - p) * (magnitude > p ? peakAttackCoefficient : peakReleaseCoefficient);
+}
+
+void HalvaneProcessor::publishGainReductions (int numHostChannels) noexcept
+{
+    const auto& compressor = strip.compressor;
+    const auto& limiter = strip.limiter;
+    const int publishChannels = numHostChannels > 1 ? 2 : 1;
+
+    for (int c = 0; c < publishChannels; ++c)
+    {
+        compGainReductionDb.set (c, c < compressor.getNumMeterChannels() ? gainReductionDb (compressor.getMeterGain (c)) : 0.0f);
+        limiterGainReductionDb.set (c, c < limiter.getNumMeterChannels() ? gainReductionDb (limiter.getMeterGain (c)) : 0.0f);
+    }
+}
+
+void HalvaneProcessor::recoverFromNonFinite (float* const* channels, int chainChannels, int numSamples) noexcept
+{
+    bool finite = true;
+    for (int c = 0; c < chainChannels && finite; ++c)
+        for (int n = 0; n < numSamples; ++n)
+            if (! std::isfinite (channels[c][n]))
+            {
+                finite = false;
+                break;
+            }
+
+    for (int i = 0; i < 4 && finite; ++i)
+        finite = std::isfinite (meanSquare[static_cast<size_t> (i)]) && std::isfinite (peakEnvelope[static_cast<size_t> (i)]);
+
+    if (finite)
+        return;
+
+    // A non-finite sample reached the models: silence this block and clear every state it may
+    // have poisoned, so the strip recovers as soon as the input is finite again.
+    for (int c = 0; c < chainChannels; ++c)
+        std::fill (channels[c], channels[c] + numSamples, 0.0f);
+    strip.clearAfterNonFinite();
+    oversampler2x.reset();
+    oversampler4x.reset();
+    meanSquare.fill (0.0f);
+    peakEnvelope.fill (0.0f);
+}
+
+//==============================================================================
+void HalvaneProcessor::pushBypassHistory (const float* const* channels, int chainChannels, int numSamples) noexcept
+{
+    const auto size = static_cast<int> (bypassDelay[0].size());
+    if (size == 0)
+        return;
+
+    for (int c = 0; c < chainChannels; ++c)
+    {
+        auto* line = bypassDelay[static_cast<size_t> (c)].data();
+        int w = bypassWritePos;
+        for (int n = 0; n < numSamples; ++n)
+        {
+            line[w] = channels[c][n];
+            if (++w == size)
+                w = 0;
+        }
+    }
+    bypassWritePos = (bypassWritePos + numSamples) % size;
+}
+
+void HalvaneProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // The host bypasses us: pass the audio delayed by exactly the reported latency, so that a
+    // compensating host keeps the track aligned whether or not the strip is bypassed.
+    const int chainChannels = std::min (buffer.getNumChannels(), kMaxChainChannels);
+    const int numSamples = buffer.getNumSamples();
+    const auto size = static_cast<int> (bypassDelay[0].size());
+    const int latency = std::min (getLatencySamples(), size - 1);
+
+    if (size == 0 || latency <= 0)
+    {
+        pushBypassHistory (buffer.getArrayOfReadPointers(), chainChannels, numSamples);
+        return;
+    }
+
+    for (int c = 0; c < chainChannels; ++c)
+    {
+        auto* line = bypassDelay[static_cast<size_t> (c)].data();
+        auto* samples = buffer.getWritePointer (c);
+        int w = bypassWritePos;
+        for (int n = 0; n < numSamples; ++n)
+        {
+            line[w] = samples[n];
+            int r = w - latency;
+            if (r < 0)
+                r += size;
+            samples[n] = line[r];
+            if (++w == size)
+                w = 0;
+        }
+    }
+    bypassWritePos = (bypassWritePos + numSamples) % size;
+}
+
+//==============================================================================
+void HalvaneProcessor::loadFactoryPreset (int index)
+{
+    if (index < 0 || index >= halvane::kNumFactoryPresets)
+        return;
+
+    const auto& preset = halvane::kFactoryPresets[static_cast<size_t> (index)];
+    currentProgram.store (index, std::memory_order_relaxed);
+    setPresetName (juce::String::fromUTF8 (preset.name));
+
+    if (preset.values == nullptr || preset.numValues == 0)
+    {
+        for (auto* parameter : getParameters())
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+        return;
+    }
+
+    for (int i = 0; i < preset.numValues; ++i)
+    {
+        const auto& pv = preset.values[i];
+        if (auto* parameter = apvts.getParameter (pv.paramId))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (pv.value));
+    }
+}
+
+void HalvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = apvts.copyState();
+    std::unique_ptr<juce::XmlElement> xml (state.createXml());
+    if (xml == nullptr)
+        return;
+    const auto name = getPresetName();
+    if (name.isNotEmpty())
+        xml->setAttribute ("presetName", name);
+    xml->setAttribute ("programIndex", getCurrentProgram());
+    copyXmlToBinary (*xml, destData);
+}
+
+void HalvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    std::unique_ptr<juce::XmlElement> xml (getXmlFromBinary (data, sizeInBytes));
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+        return;
+    setPresetName (xml->getStringAttribute ("presetName"));
+    currentProgram.store (xml->getIntAttribute ("programIndex", 0), std::memory_order_relaxed);
+    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new HalvaneProcessor();
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+// HalvaneProcessor: the object the host talks to. Owns the parameter state, the channel strip,
+// both oversamplers, the meter values and the preset bookkeeping.
+//
+// Threads: the audio thread runs processBlock / processBlockBypassed; the message thread (or the
+// host's state thread) runs construction, prepareToPlay, releaseResources, state and program
+// calls and handleAsyncUpdate. Values the editor reads while audio runs are relaxed atomics.
+
+#include "dsp/ChannelStrip.h"
+#include "plugin/ParameterTable.h"
+#include "tavrin/MultistageOversampler.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+class HalvaneProcessor : public juce::AudioProcessor,
+                         public juce::AudioProcessorValueTreeState::Listener,
+                         public juce::AsyncUpdater
+{
+public:
+    /** A left/right pair of meter values, written by the audio thread and read by the editor. */
+    struct MeterPair
+    {
+        std::atomic<float> left, right;
+        MeterPair (float initial) : left (initial), right (initial) {}
+        float get (int channel) const noexcept
+        {
+            return (channel == 0 ? left : right).load (std::memory_order_relaxed);
+        }
+        void set (int channel, float value) noexcept
+        {
+            (channel == 0 ? left : right).store (value, std::memory_order_relaxed);
+        }
+    };
+
+    HalvaneProcessor();
+    ~HalvaneProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void handleAsyncUpdate() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    /** Applies factory preset index (0..39); other indices change nothing. */
+    void loadFactoryPreset (int index);
+
+    /** The preset name shown by the editor; guarded by a short lock, never taken on the audio thread. */
+    juce::String getPresetName() const;
+    void setPresetName (const juce::String& name);
+
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return apvts; }
+
+    // Read by the editor and by tests.
+    int getCurrentOversampleIndex() const noexcept { return currentOversampleIndex.load (std::memory_order_relaxed); }
+    double getHostSampleRate() const noexcept { return hostSampleRate; }
+    int getMaxBlockSize() const noexcept { return maxBlockSize; }
+    int getPreparedChannels() const noexcept { return numChannels; }
+    float getTubeCompression() const noexcept { return strip.tubeInput.getTubeCompression(); }
+    bool isLimiterActive() const noexcept { return strip.limiter.isLimiterActive(); }
+    /** Latency that the latency rule gives for an oversampling index. */
+    int latencyForIndex (int index) const noexcept;
+    /** The chain (tests and the benchmark inspect its stages). */
+    const halvane::ChannelStrip& getStrip() const noexcept { return strip; }
+    /** Number of times runDSP has been called, and the sample count of the last call (tests). */
+    int getLastChainSampleCount() const noexcept { return lastChainSamples; }
+
+    MeterPair compGainReductionDb { 0.0f };
+    MeterPair limiterGainReductionDb { 0.0f };
+    MeterPair inputRmsDb { -100.0f };
+    MeterPair outputRmsDb { -100.0f };
+    MeterPair inputPeakDb { -100.0f };
+    MeterPair outputPeakDb { -100.0f };
+
+private:
+    void reprepareModules (double rate);
+    void updateRateInPlace (int index) noexcept;
+    void reportLatency();
+    void processChunk (float* const* channels, int numHostChannels, int numSamples) noexcept;
+    void runDSP (float* const* channels, int numChannels, int numSamples) noexcept;
+    void snapshotParameters() noexcept;
+    void publishGainReductions (int numHostChannels) noexcept;
+    void pushBypassHistory (const float* const* channels, int chainChannels, int numSamples) noexcept;
+    void updateFollower (int index, float x) noexcept;
+    void recoverFromNonFinite (float* const* channels, int chainChannels, int numSamples) noexcept;
+
+    float raw (halvane::params::Index index) const noexcept
+    {
+        return rawValues[static_cast<size_t> (index)]->load (std::memory_order_relaxed);
+    }
+
+    juce::AudioProcessorValueTreeState apvts;
+    // Cached raw-value pointers of the fifty parameters, indexed by host order (no look-ups per block).
+    std::array<std::atomic<float>*, halvane::params::count> rawValues {};
+
+    halvane::ChannelStrip strip;   // the stages in signal order and the chain's DC blocker
+
+    tavrin::MultistageOversampler<float> oversampler2x;
+    tavrin::MultistageOversampler<float> oversampler4x;
+    tavrin::compat::AudioBuffer<float> workBuffer;   // min(H, 2) x maxBlockSize, reused every block
+
+    std::atomic<int> currentOversampleIndex { 0 };   // the choice the stages are prepared for
+    double hostSampleRate = 44100.0;
+    int maxBlockSize = 512;
+    int numChannels = 2;
+
+    // Per-block parameter records (audio thread).
+    halvane::TubeInputDSP::Params tubeInputParams;
+    halvane::OptLevelerDSP::Params optLevelerParams;
+    halvane::EqDSP::Params eqParams;
+    halvane::CompressorDSP::Params compressorParams;
+    halvane::TubeSatDSP::Params tubeSatParams;
+    halvane::MsMatrixDSP::Params msMatrixParams;
+    halvane::LimiterDSP::Params limiterParams;
+    bool eqBeforeComp = true;
+
+    // Meter followers (audio thread only), single precision at the host rate.
+    std::array<float, 4> meanSquare {};     // in L, in R, out L, out R
+    std::array<float, 2> rmsCoefficient {}; // rise, fall (equal)
+    std::array<float, 4> peakEnvelope {};   // in L, in R, out L, out R
+    float peakAttackCoefficient = 0.0f;
+    float peakReleaseCoefficient = 0.0f;
+
+    // Host bypass: audio delayed by the reported latency. Fed in processBlock too, so switching
+    // bypass on continues from the same timeline. Sized in prepareToPlay.
+    std::array<std::vector<float>, 2> bypassDelay;
+    int bypassWritePos = 0;
+
+    int lastChainSamples = 0;
+
+    std::atomic<int> currentProgram { 0 };
+    mutable juce::SpinLock presetNameLock;   // guards presetName; message/host threads only
+    juce::String presetName;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HalvaneProcessor)
+};

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing, fuzzing and benchmarking Halvane needs.
+# Idempotent: packages already present are skipped by apt. Run as root or with sudo available.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain and build
+  cmake g++ make pkg-config clang libclang-rt-dev
+  # JUCE 7 from Debian, with the system libraries its modules link against
+  juce-modules-source
+  libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
+  libxcursor-dev libxrender-dev libpng-dev libjpeg-dev zlib1g-dev
+  libflac-dev libvorbis-dev libogg-dev
+  fontconfig-config fonts-dejavu-core
+  # tests and benchmarks
+  libgtest-dev libbenchmark-dev
+  # inspecting the LV2 bundle
+  lilv-utils
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all packages present"
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
