@@ -69,6 +69,18 @@ public:
     /** Applies factory preset index (0..39); other indices change nothing. */
     void loadFactoryPreset (int index);
 
+    /** The user preset folder ("Halvane Presets" in the user's documents folder); not created here. */
+    juce::File getUserPresetsDir() const;
+
+    /** Names of the user preset files (*.xml, files only), in directory listing order. */
+    juce::StringArray getUserPresetNames() const;
+
+    /** Loads the user preset at position k of a fresh listing; returns its name (empty if k is out of range). */
+    juce::String loadUserPreset (int position);
+
+    /** Saves the current parameter state as a user preset; failures are not reported. */
+    void saveUserPreset (const juce::String& name);
+
     /** The preset name shown by the editor; guarded by a short lock, never taken on the audio thread. */
     juce::String getPresetName() const;
     void setPresetName (const juce::String& name);
