@@ -81,6 +81,9 @@ public:
     /** Saves the current parameter state as a user preset; failures are not reported. */
     void saveUserPreset (const juce::String& name);
 
+    /** Loads a preset file by path (the renderer's --state); returns whether it loaded. */
+    bool loadPresetFile (const juce::File& file);
+
     /** The preset name shown by the editor; guarded by a short lock, never taken on the audio thread. */
     juce::String getPresetName() const;
     void setPresetName (const juce::String& name);
