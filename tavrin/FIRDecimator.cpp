@@ -1,7 +1,8 @@
 #include "tavrin/FIRDecimator.h"
 
+#include "tavrin/FusedDot.h"
+
 #include <algorithm>
-#include <cmath>
 
 namespace tavrin
 {
@@ -51,10 +52,7 @@ int FIRDecimator<SampleType>::process (const SampleType* input, int numInput, Sa
             continue;
 
         phaseCounter = 0;
-        SampleType y {};
-        for (int m = 0; m < numTaps; ++m)
-            y = std::fma (coefficients[m], ring[newest - m], y);
-        output[numOutput++] = y;
+        output[numOutput++] = fusedDot (coefficients, ring + newest, numTaps, -1);
     }
 
     return numOutput;

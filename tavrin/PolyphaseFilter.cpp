@@ -1,7 +1,8 @@
 #include "tavrin/PolyphaseFilter.h"
 
+#include "tavrin/FusedDot.h"
+
 #include <algorithm>
-#include <cmath>
 
 namespace tavrin
 {
@@ -47,14 +48,12 @@ void PolyphaseFilter<SampleType>::process (const SampleType* input, SampleType* 
 
         // Slot writePos + m holds the input m steps older than the newest, for m < phaseLength.
         const SampleType* const newestFirst = ring + writePos;
-        for (int k = 0; k < factor; ++k)
-        {
-            const SampleType* const row = rows + k * phaseLength;
-            SampleType y {};
-            for (int m = 0; m < phaseLength; ++m)
-                y = std::fma (row[m], newestFirst[m], y);
-            output[j * factor + k] = y;
-        }
+        SampleType* const out = output + j * factor;
+        int k = 0;
+        for (; k + 1 < factor; k += 2)
+            fusedDotPair (rows + k * phaseLength, rows + (k + 1) * phaseLength, newestFirst, phaseLength, out[k], out[k + 1]);
+        if (k < factor)
+            out[k] = fusedDot (rows + k * phaseLength, newestFirst, phaseLength, 1);
 
         writePos = writePos == 0 ? phaseLength - 1 : writePos - 1;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -220,7 +221,9 @@ TEST (MultistageOversampler, BlockSizesDoNotChangeTheOutput)
 
 TEST (MultistageOversampler, ResetBehavesLikeAFreshInstance)
 {
-    const Signal history = noise (700, 3u);
+    // The state to clear includes a non-finite sample, the case reset() exists for.
+    Signal history = noise (700, 3u);
+    history[690] = std::numeric_limits<float>::quiet_NaN();
     const Signal probe = noise (700, 4u);
     for (const auto& c : kFactors)
     {
