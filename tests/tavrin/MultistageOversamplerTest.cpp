@@ -104,7 +104,7 @@ TEST (MultistageOversampler, PrepareBuildsOneStagePerOctave)
     }
 }
 
-TEST (MultistageOversampler, UnpreparedInstanceIsAnEmptyPassThroughThatDoesNothing)
+TEST (MultistageOversampler, UnpreparedInstanceHasNoStagesAndLeavesBuffersAlone)
 {
     Oversampler os;
     EXPECT_EQ (os.getNumStages(), 0);
