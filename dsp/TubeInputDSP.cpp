@@ -190,6 +190,8 @@ void TubeInputDSP::updateIndicator (float x2, float x3) noexcept
     tubeCompression += step * (target - tubeCompression);
 }
 
+// The signal passes between the steps as a single-precision sample; the transformer, the supply
+// and the preamp keep their state in double precision.
 float TubeInputDSP::processChannel (int channel, float x, const Params& params) noexcept
 {
     const int j = clampChannel (channel, numChannels);

@@ -85,6 +85,8 @@ public:
     double getSagFactor (int channel) const noexcept;
     double getAttackCoeff() const noexcept { return attackCoeff; }
     double getReleaseCoeff() const noexcept { return releaseCoeff; }
+    /** Sag step fraction in use (set on the first sample after a rate or temperature change). */
+    double getSagAlpha() const noexcept { return sagAlpha; }
     float getSmoothedDrive() const noexcept { return driveSmoother.current; }
     const ParamSmoother& getTrimSmoother() const noexcept { return trimSmoother; }
 

@@ -394,4 +394,8 @@ TEST (TubeInputDSP, RateSwitchInPlaceMatchesAFreshPreparation)
     const auto b = run (switched, p, 9600, signal);
     for (size_t i = 0; i < a.size(); ++i)
         ASSERT_EQ (a[i], b[i]) << "sample " << i;
+
+    // 50 uF behind the rectifier's resistance at 55 degrees, at the new rate.
+    const double tau = TubeInputDSP::rectifierResistance (55.0f) * 50e-6;
+    EXPECT_EQ (switched.getSagAlpha(), 1.0 - std::exp (-1.0 / (tau * 96000.0)));
 }

@@ -71,36 +71,44 @@ TEST (TubeSatDSP, PassesUnchangedWhenOffOrUndriven)
     }
 }
 
-TEST (TubeSatDSP, FullDriveGivesTheWetSignal)
+TEST (TubeSatDSP, BlendsTheDarkenedWetSignalByTheDrive)
 {
-    TubeSatDSP stage;
-    const auto p = satParams (true, 1.0f);
-    prepareAt (stage, p);
-
-    // The wet path on its own: a preamp of its own (same seed), 1.5x input, drive 0.25, grid current,
-    // no ripple; two-thirds of it, darkened by the 4 kHz lowpass in a 0.3 share.
-    TubePreamp preamp;
-    preamp.prepare (2, kFs);
-    TubePreamp::Params pp;
-    pp.drive = 0.25f;
-    pp.bias = 0.5f;
-    pp.level = 0.85f;
-    pp.gridCurrent = true;
-    pp.age = p.tubeSatAge;
-    pp.ripple = 0.0f;
-    pp.temperature = p.temperature;
-    const float a = stage.getToneCoeff();
-    float memory[2] = { 0.0f, 0.0f };
-
-    for (int n = 0; n < 4800; ++n)
+    for (float drive : { 1.0f, 0.5f })
     {
-        for (int j = 0; j < 2; ++j)
+        TubeSatDSP stage;
+        const auto p = satParams (true, drive);
+        prepareAt (stage, p);
+
+        // The wet path on its own: a preamp of its own (same seed), 1.5x input, a quarter of the drive,
+        // grid current, no ripple; two-thirds of it, darkened by the 4 kHz lowpass in a share of 0.3 x drive.
+        TubePreamp preamp;
+        preamp.prepare (2, kFs);
+        TubePreamp::Params pp;
+        pp.drive = 0.25f * drive;
+        pp.bias = 0.5f;
+        pp.level = 0.85f;
+        pp.gridCurrent = true;
+        pp.age = p.tubeSatAge;
+        pp.ripple = 0.0f;
+        pp.temperature = p.temperature;
+        const float a = stage.getToneCoeff();
+        float memory[2] = { 0.0f, 0.0f };
+
+        for (int n = 0; n < 4800; ++n)
         {
-            const float x = signal (j, n);
-            const float wet = preamp.process (j, 1.5f * x, pp) * 0.6666667f;
-            memory[j] = memory[j] + a * (wet - memory[j]);
-            const float expected = wet + 0.3f * (memory[j] - wet);
-            ASSERT_NEAR (stage.process (j, x, p), expected, 1e-6f * (1.0f + std::abs (x))) << "sample " << n;
+            for (int j = 0; j < 2; ++j)
+            {
+                const float x = signal (j, n);
+                const float wet = preamp.process (j, 1.5f * x, pp) * 0.6666667f;
+                memory[j] = memory[j] + a * (wet - memory[j]);
+                const float darkened = wet + 0.3f * drive * (memory[j] - wet);
+                const float out = stage.process (j, x, p);
+                ASSERT_EQ (out, x + drive * (darkened - x)) << "sample " << n << ", drive " << drive;
+                if (drive == 1.0f)   // fully wet: no dry component left
+                {
+                    ASSERT_NEAR (out, darkened, 1e-6f * (1.0f + std::abs (x))) << "sample " << n;
+                }
+            }
         }
     }
 }
