@@ -153,6 +153,7 @@ TEST_P (HostLoad, ProcessesStereoBlocksAndReportsLatency)
             }
     }
     EXPECT_GT (energy, 100.0);   // the strip passes the signal on both channels
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_EQ (plugin.getLatencySamples(), 123);   // "x2" by default
     plugin.releaseResources();
 }
@@ -160,6 +161,9 @@ TEST_P (HostLoad, ProcessesStereoBlocksAndReportsLatency)
 TEST_P (HostLoad, StateSavedByTheHostRestoresInAFreshInstance)
 {
     auto& plugin = *loaded.instance;
+    juce::MemoryBlock defaults;
+    plugin.getStateInformation (defaults);
+
     auto byName = parametersByName (plugin);
     byName["Input Trim"]->setValueNotifyingHost (0.75f);
     byName["Comp Type"]->setValueNotifyingHost (1.0f);
@@ -167,22 +171,26 @@ TEST_P (HostLoad, StateSavedByTheHostRestoresInAFreshInstance)
 
     juce::MemoryBlock state;
     plugin.getStateInformation (state);
+    EXPECT_NE (state, defaults);
 
     auto fresh = juce::String (GetParam()) == "VST3" ? loadVst3() : loadLv2();
     ASSERT_NE (fresh.instance, nullptr);
     fresh.instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    // Some wrappers deliver restored values to the host side with the next processed block.
-    fresh.instance->enableAllBuses();
-    fresh.instance->setPlayConfigDetails (2, 2, 48000.0, 512);
-    fresh.instance->prepareToPlay (48000.0, 512);
-    juce::AudioBuffer<float> buffer (2, 512);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    fresh.instance->processBlock (buffer, midi);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-    auto restored = parametersByName (*fresh.instance);
-    for (const auto& spec : halvane::params::kParameters)
-        EXPECT_NEAR (restored[spec.name]->getValue(), byName[spec.name]->getValue(), 1e-4f) << spec.id;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    // The plug-in inside the fresh instance holds the saved settings: it saves the same state again.
+    juce::MemoryBlock again;
+    fresh.instance->getStateInformation (again);
+    EXPECT_EQ (again, state);
+
+    // VST3 also mirrors the values into the host's parameter objects (JUCE's LV2 host does not
+    // read patch values back after a state restore).
+    if (juce::String (GetParam()) == "VST3")
+    {
+        auto restored = parametersByName (*fresh.instance);
+        for (const auto& spec : halvane::params::kParameters)
+            EXPECT_NEAR (restored[spec.name]->getValue(), byName[spec.name]->getValue(), 1e-4f) << spec.id;
+    }
     fresh.instance.reset();
 }
 
