@@ -169,6 +169,16 @@ TEST_P (HostLoad, StateSavedByTheHostRestoresInAFreshInstance)
     byName["Comp Type"]->setValueNotifyingHost (1.0f);
     byName["Temperature"]->setValueNotifyingHost (0.5f);
 
+    // LV2 carries parameter changes to the plug-in with the next processed block.
+    plugin.enableAllBuses();
+    plugin.setPlayConfigDetails (2, 2, 48000.0, 512);
+    plugin.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock (buffer, midi);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
     juce::MemoryBlock state;
     plugin.getStateInformation (state);
     EXPECT_NE (state, defaults);
