@@ -11,7 +11,7 @@ namespace halvane
 //==============================================================================
 void VariableMuCompressor::prepare (int numChannels, double newSampleRate)
 {
-    states.resize (static_cast<size_t> (std::max (numChannels, 1)));
+    states.resize (static_cast<std::size_t> (std::max (numChannels, 1)));
     reset();
     setSampleRate (newSampleRate);
 }
@@ -21,7 +21,7 @@ void VariableMuCompressor::setSampleRate (double newSampleRate) noexcept
     sampleRate = std::max (newSampleRate, 1.0);
     // The envelope coefficients depend only on the rate and the switch position: the whole table
     // is computed here instead of two exponentials per sample.
-    for (size_t i = 0; i < kTimeConstants.size(); ++i)
+    for (std::size_t i = 0; i < kTimeConstants.size(); ++i)
     {
         coefficients[i].attack = envelopeCoefficient (kTimeConstants[i].attackMs, sampleRate);
         coefficients[i].release = envelopeCoefficient (kTimeConstants[i].releaseMs, sampleRate);
@@ -43,8 +43,8 @@ double VariableMuCompressor::envelopeCoefficient (double timeMs, double rate) no
 
 double VariableMuCompressor::process (int channel, double o, int position, double thresholdDb) noexcept
 {
-    auto& s = states[static_cast<size_t> (clampChannel (channel, getNumChannels()))];
-    const auto& c = coefficients[static_cast<size_t> (position)];
+    auto& s = states[static_cast<std::size_t> (clampChannel (channel, getNumChannels()))];
+    const auto& c = coefficients[static_cast<std::size_t> (position)];
 
     s.envelope = s.envelope + (o > s.envelope ? c.attack : c.release) * (o - s.envelope);
 
@@ -135,7 +135,7 @@ const CompressorDSP::Settings& CompressorDSP::settingsFor (const Params& p) noex
     s.thresholdDb = 40.0 * static_cast<double> (p.compThreshold) - 40.0;
     s.outputGain = 4.0 * output * output;
     s.mix = std::clamp (static_cast<double> (p.compMix), 0.0, 1.0);
-    const int tableIndex = kVariMuTcMap[static_cast<size_t> (std::clamp (p.compTimeConst, 0, 2))];
+    const int tableIndex = kVariMuTcMap[static_cast<std::size_t> (std::clamp (p.compTimeConst, 0, 2))];
     s.timePosition = std::clamp (tableIndex, 0, static_cast<int> (VariableMuCompressor::kTimeConstants.size()) - 1);
 
     VcaCompressor::Params vcaParams;

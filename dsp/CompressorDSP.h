@@ -10,6 +10,7 @@
 #include "dsp/primitives/VcaCompressor.h"
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 namespace halvane
@@ -65,9 +66,9 @@ public:
     static double envelopeCoefficient (double timeMs, double sampleRate) noexcept;
 
     double getSampleRate() const noexcept { return sampleRate; }
-    const Coefficients& getCoefficients (int position) const noexcept { return coefficients[static_cast<size_t> (position)]; }
+    const Coefficients& getCoefficients (int position) const noexcept { return coefficients[static_cast<std::size_t> (position)]; }
     int getNumChannels() const noexcept { return static_cast<int> (states.size()); }
-    const ChannelState& getState (int channel) const noexcept { return states[static_cast<size_t> (channel)]; }
+    const ChannelState& getState (int channel) const noexcept { return states[static_cast<std::size_t> (channel)]; }
 
 private:
     double sampleRate = 44100.0;                              // the table's copy of the rate

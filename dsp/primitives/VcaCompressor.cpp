@@ -35,7 +35,7 @@ double VcaCompressor::drawToleranceGain() noexcept
 void VcaCompressor::prepare (int numChannels, double newSampleRate)
 {
     sampleRate = std::max (newSampleRate, 1.0);
-    records.resize (static_cast<size_t> (std::max (numChannels, 1)));
+    records.resize (static_cast<std::size_t> (std::max (numChannels, 1)));
     resetRecords();
     cacheValid = false;
 }
@@ -116,7 +116,7 @@ VcaCompressor::CoreOutput VcaCompressor::processCore (int channel, double a, dou
 {
     if (records.empty())   // never prepared: unity gain, no colour
         return { x, 1.0 };
-    auto& r = records[static_cast<size_t> (clampChannel (channel, getNumChannels()))];
+    auto& r = records[static_cast<std::size_t> (clampChannel (channel, getNumChannels()))];
 
     // Soft-limited square-law detector input.
     const double s = std::max (kDetectorScale, 0.05);

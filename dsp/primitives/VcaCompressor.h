@@ -9,6 +9,7 @@
 // Audio thread: process/processCore. Message thread (or the audio thread's in-place rate switch,
 // which keeps the channel count and so does not allocate): prepare and reset.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -106,7 +107,7 @@ public:
     double getToleranceGain() const noexcept { return toleranceGain; }
     double getSampleRate() const noexcept { return sampleRate; }
     int getNumChannels() const noexcept { return static_cast<int> (records.size()); }
-    const ChannelRecord& getRecord (int channel) const noexcept { return records[static_cast<size_t> (channel)]; }
+    const ChannelRecord& getRecord (int channel) const noexcept { return records[static_cast<std::size_t> (channel)]; }
 
 private:
     static double detectorAlpha (double resistance, double sampleRate) noexcept;
