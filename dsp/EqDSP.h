@@ -11,6 +11,7 @@
 #include "dsp/primitives/StateVariableFilter.h"
 
 #include <array>
+#include <cstddef>
 
 namespace halvane
 {
@@ -75,7 +76,7 @@ private:
         float from (float newDb) noexcept;
     };
 
-    static size_t opAmpIndex (int channel) noexcept { return static_cast<size_t> (clampChannel (channel, 2)); }
+    static std::size_t opAmpIndex (int channel) noexcept { return static_cast<std::size_t> (clampChannel (channel, 2)); }
 
     /** Cutoff limits: below 20 Hz runs at 20 Hz, above 0.49 fs at 0.49 fs. */
     double limitCutoff (double hz) const noexcept;

@@ -6,25 +6,13 @@
 namespace halvane
 {
 
-namespace
-{
-    TransformerPrimitive::Config makeIronConfig() noexcept
-    {
-        auto row = TransformerPrimitive::kFat;
-        row.unread7 = 0.1;   // the matrix's own copy of the row differs here; nothing reads it
-        return row;
-    }
-} // namespace
-
-const TransformerPrimitive::Config MsMatrixDSP::kIronConfig = makeIronConfig();
-
 void MsMatrixDSP::prepare (double newSampleRate)
 {
     sampleRate = std::max (newSampleRate, 1.0);
 
     for (auto& transformer : transformers)
     {
-        transformer.rebuild (kIronConfig, false);
+        transformer.rebuild (TransformerPrimitive::kFatMidSide, false);
         transformer.prepare (sampleRate);
     }
 

@@ -31,9 +31,6 @@ public:
     static constexpr double kIronDrive = 0.15;
     static constexpr double kIronTempOffset = 0.0;
 
-    /** The transformer row of every matrix point: the Fat character. */
-    static const TransformerPrimitive::Config kIronConfig;
-
     /** Rebuilds every transformer (Fat row, state zeroed) and loads "LM4562" into every op-amp. */
     void prepare (double sampleRate);
 

@@ -7,6 +7,7 @@
 // Audio thread: process. Message thread (or the audio thread's in-place rate switch): prepare,
 // setSampleRate and reset. Nothing allocates outside prepare.
 
+#include <cstddef>
 #include <vector>
 
 namespace halvane
@@ -65,8 +66,8 @@ public:
     static double onePoleCoefficient (double timeMs, double sampleRate) noexcept;
 
     int getNumCells() const noexcept { return static_cast<int> (cells.size()); }
-    const Cell& getCell (int index) const noexcept { return cells[static_cast<size_t> (index)]; }
-    double getGain (int index) const noexcept { return gains[static_cast<size_t> (index)]; }
+    const Cell& getCell (int index) const noexcept { return cells[static_cast<std::size_t> (index)]; }
+    double getGain (int index) const noexcept { return gains[static_cast<std::size_t> (index)]; }
     double getSampleRate() const noexcept { return sampleRate; }
 
 private:
