@@ -198,7 +198,7 @@ TEST (OptLeveler, PrepareKeepsCellStateAndRestartsGains)
 
 TEST (OptLeveler, ChannelsUseTheirOwnCellAndMonoUsesCellZero)
 {
-    const float amount = 0.7f;
+    const float amount = 1.2f;   // beyond the knob: the detector saturates at 1, the blend does not
     const float x = 0.9f;
 
     // Stereo: a loud left channel leaves the right cell dark.
