@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include "plugin/FactoryPresets.h"
+#include "plugin/MeterMath.h"
 #include "plugin/PluginEditor.h"
 
 #include <cmath>
@@ -11,15 +12,8 @@ namespace
 {
 constexpr int kMaxChainChannels = 2;
 
-float levelDb (float linear) noexcept
-{
-    return linear > 1e-7f ? 20.0f * std::log10 (linear) : -100.0f;
-}
-
-float gainReductionDb (double gain) noexcept
-{
-    return gain <= 0.001 ? -60.0f : static_cast<float> (20.0 * std::log10 (gain));
-}
+using halvane::meters::gainReductionDb;
+using halvane::meters::levelDb;
 
 bool isTrue (float raw) noexcept { return raw >= 0.5f; }
 int toIndex (float raw) noexcept { return static_cast<int> (raw); }
@@ -142,6 +136,8 @@ void HalvaneProcessor::reportLatency()
 void HalvaneProcessor::reprepareModules (double rate)
 {
     strip.prepare (rate, numChannels, toIndex (raw (params::outTransformer)));
+    processingRate = rate;
+    ++modulePreparations;
 }
 
 void HalvaneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -205,7 +201,8 @@ void HalvaneProcessor::handleAsyncUpdate()
 void HalvaneProcessor::updateRateInPlace (int index) noexcept
 {
     currentOversampleIndex.store (index, std::memory_order_relaxed);
-    strip.updateRateInPlace (std::ldexp (hostSampleRate, index));
+    processingRate = std::ldexp (hostSampleRate, index);
+    strip.updateRateInPlace (processingRate);
     reportLatency();
 }
 

@@ -81,6 +81,9 @@ public:
     /** Saves the current parameter state as a user preset; failures are not reported. */
     void saveUserPreset (const juce::String& name);
 
+    /** Loads a preset file by path (the renderer's --state); returns whether it loaded. */
+    bool loadPresetFile (const juce::File& file);
+
     /** The preset name shown by the editor; guarded by a short lock, never taken on the audio thread. */
     juce::String getPresetName() const;
     void setPresetName (const juce::String& name);
@@ -98,8 +101,11 @@ public:
     int latencyForIndex (int index) const noexcept;
     /** The chain (tests and the benchmark inspect its stages). */
     const halvane::ChannelStrip& getStrip() const noexcept { return strip; }
-    /** Number of times runDSP has been called, and the sample count of the last call (tests). */
-    int getLastChainSampleCount() const noexcept { return lastChainSamples; }
+    /** Sample count of the last chain run, at the processing rate (tests). */
+    int getLastChainSamples() const noexcept { return lastChainSamples; }
+    /** Full module preparations so far, and the processing rate the stages run at (tests). */
+    int getModulePreparationCount() const noexcept { return modulePreparations; }
+    double getProcessingRate() const noexcept { return processingRate; }
 
     MeterPair compGainReductionDb { 0.0f };
     MeterPair limiterGainReductionDb { 0.0f };
@@ -163,6 +169,8 @@ private:
     int bypassWritePos = 0;
 
     int lastChainSamples = 0;
+    int modulePreparations = 0;
+    double processingRate = 0.0;
 
     std::atomic<int> currentProgram { 0 };
     mutable juce::SpinLock presetNameLock;   // guards presetName; message/host threads only

@@ -60,3 +60,12 @@ juce::File HalvaneProcessor::getUserPresetsDir() const
 juce::StringArray HalvaneProcessor::getUserPresetNames() const { return {}; }
 juce::String HalvaneProcessor::loadUserPreset (int) { return {}; }
 void HalvaneProcessor::saveUserPreset (const juce::String&) {}
+
+bool HalvaneProcessor::loadPresetFile (const juce::File& file)
+{
+    std::unique_ptr<juce::XmlElement> xml (juce::XmlDocument::parse (file));
+    if (xml == nullptr)
+        return false;
+    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    return true;
+}
