@@ -238,8 +238,11 @@ TEST (Meters, SilenceSettlesAtTheFloor)
 {
     HalvaneProcessor processor;
     prepare (processor, 48000.0, 480);
-    auto loud = sineBlock (2, 480, 1000.0, 48000.0, 0.9f);
-    process (processor, loud);
+    for (int block = 0; block < 10; ++block)
+    {
+        auto loud = sineBlock (2, 480, 1000.0, 48000.0, 0.9f, block * 480);
+        process (processor, loud);
+    }
     EXPECT_GT (processor.outputPeakDb.get (0), -20.0f);
 
     // Twenty seconds of silence: every follower falls below 1e-7.
