@@ -1,0 +1,327 @@
+// halvane_chain_digest: runs HalvaneProcessor over a wide table of settings, signals, block sizes,
+// rates, channel layouts and parameter automation, and prints one 64-bit digest per case of every
+// output sample's bits and every meter value after every block. An optimisation that must not
+// change a single bit is checked by diffing this program's output before and after it:
+//
+//   halvane_chain_digest > before.txt      (on the unoptimised commit)
+//   halvane_chain_digest > after.txt && diff before.txt after.txt
+//
+// The golden-output test compares within a tolerance; this compares bits, over far more material
+// (longer runs, automation mid-stream, odd block sizes, oversampling switched while running).
+
+#include "plugin/ParameterTable.h"
+#include "plugin/PluginProcessor.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace params = halvane::params;
+
+struct Digest
+{
+    std::uint64_t h = 1469598103934665603ull;
+
+    void add (std::uint32_t bits) noexcept
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            h ^= (bits >> (8 * i)) & 0xffu;
+            h *= 1099511628211ull;
+        }
+    }
+    void add (float v) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        add (bits);
+    }
+};
+
+void setPlain (HalvaneProcessor& p, params::Index index, float plain)
+{
+    auto* parameter = p.getValueTreeState().getParameter (params::id (index));
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+/** A random plain value inside a parameter's range (choices and booleans as indices). */
+float randomPlain (params::Index index, std::mt19937& rng)
+{
+    const auto& s = params::spec (index);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    if (s.kind != params::Kind::floating)
+        return std::floor (unit (rng) * (s.maximum + 0.999f));
+    return s.minimum + unit (rng) * (s.maximum - s.minimum);
+}
+
+enum class Signal { music, noiseBursts, transients, silenceThenLoud, tiny, sweep };
+
+float signalSample (Signal signal, int channel, long n, double rate, std::mt19937& rng)
+{
+    const double t = static_cast<double> (n) / rate;
+    const double twoPi = 6.283185307179586;
+    std::uniform_real_distribution<double> uni (-1.0, 1.0);
+    switch (signal)
+    {
+        case Signal::music:
+            return static_cast<float> (0.4 * std::sin (twoPi * 110.0 * t) + 0.2 * std::sin (twoPi * (1760.0 + 20.0 * channel) * t)
+                                       + 0.1 * std::sin (twoPi * 7040.0 * t));
+        case Signal::noiseBursts:
+        {
+            const long burst = n / 3000;
+            const double inBurst = static_cast<double> (n % 3000) / rate;
+            const double level = (burst % 3 == 0 ? 1.5 : burst % 3 == 1 ? 0.3 : 0.05) * std::exp (-inBurst * 20.0);
+            return static_cast<float> (level * uni (rng));
+        }
+        case Signal::transients:
+        {
+            double x = 0.5 * std::sin (twoPi * 55.0 * t + 0.3 * channel);
+            if (n % 1500 < 8)
+                x += channel == 0 ? 1.2 : -1.2;
+            return static_cast<float> (x);
+        }
+        case Signal::silenceThenLoud:
+        {
+            const long segment = (n / 4000) % 4;
+            if (segment == 0)
+                return 0.0f;
+            const double level = segment == 1 ? 0.8 : segment == 2 ? 3.0 : 1e-12;
+            return static_cast<float> (level * std::sin (twoPi * 1000.0 * t) * (channel == 0 ? 1.0 : 0.5));
+        }
+        case Signal::tiny:
+            return static_cast<float> ((n % 2000 < 1000 ? 1e-11 : 2e-9) * uni (rng));
+        case Signal::sweep:
+        {
+            const double k = std::log (18000.0 / 30.0) / 0.5;
+            const double tt = std::fmod (t, 0.5);
+            return static_cast<float> (0.9 * std::sin (twoPi * 30.0 * (std::exp (k * tt) - 1.0) / k + 1.57 * channel));
+        }
+    }
+    return 0.0f;
+}
+
+struct Case
+{
+    std::string name;
+    double rate = 48000.0;
+    int maxBlock = 512;
+    std::vector<int> blockPattern { 512 };   // host block sizes, cycled
+    int channels = 2;
+    Signal signal = Signal::music;
+    long frames = 24000;
+    std::vector<std::pair<params::Index, float>> settings;
+    unsigned automationSeed = 0;             // non-zero: random parameter changes while running
+    int automationEvery = 7;                 // blocks between changes
+    bool automateOversampling = false;
+    bool injectNonFinite = false;
+};
+
+void addSettings (Case& c, std::mt19937& rng, int count)
+{
+    std::uniform_int_distribution<int> pick (0, params::count - 1);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto index = static_cast<params::Index> (pick (rng));
+        if (index == params::oversample)
+            continue;
+        c.settings.emplace_back (index, randomPlain (index, rng));
+    }
+}
+
+std::uint64_t run (const Case& c)
+{
+    HalvaneProcessor p;
+    const auto set = c.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    p.setBusesLayout (layout);
+    for (const auto& s : c.settings)
+        setPlain (p, s.first, s.second);
+    p.setRateAndBufferSizeDetails (c.rate, c.maxBlock);
+    p.prepareToPlay (c.rate, c.maxBlock);
+
+    std::mt19937 signalRng (99);
+    std::mt19937 automationRng (c.automationSeed);
+    Digest d;
+    juce::MidiBuffer midi;
+    long done = 0;
+    int block = 0;
+    while (done < c.frames)
+    {
+        const int size = c.blockPattern[static_cast<size_t> (block) % c.blockPattern.size()];
+        juce::AudioBuffer<float> buffer (c.channels, size);
+        for (int n = 0; n < size; ++n)
+            for (int ch = 0; ch < c.channels; ++ch)
+                buffer.setSample (ch, n, signalSample (c.signal, ch, done + n, c.rate, signalRng));
+        if (c.injectNonFinite && block == 20)
+            buffer.setSample (0, size / 2, std::numeric_limits<float>::quiet_NaN());
+
+        if (c.automationSeed != 0 && block % c.automationEvery == c.automationEvery - 1)
+        {
+            std::uniform_int_distribution<int> pick (0, params::count - 1);
+            for (int i = 0; i < 3; ++i)
+            {
+                const auto index = static_cast<params::Index> (pick (automationRng));
+                if (index == params::oversample && ! c.automateOversampling)
+                    continue;
+                setPlain (p, index, randomPlain (index, automationRng));
+            }
+        }
+
+        p.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int n = 0; n < size; ++n)
+                d.add (buffer.getSample (ch, n));
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            d.add (p.compGainReductionDb.get (ch));
+            d.add (p.limiterGainReductionDb.get (ch));
+            d.add (p.inputRmsDb.get (ch));
+            d.add (p.outputRmsDb.get (ch));
+            d.add (p.inputPeakDb.get (ch));
+            d.add (p.outputPeakDb.get (ch));
+        }
+        d.add (p.getTubeCompression());
+        d.add (static_cast<std::uint32_t> (p.isLimiterActive()));
+        d.add (static_cast<std::uint32_t> (p.getLatencySamples()));
+
+        done += size;
+        ++block;
+    }
+    return d.h;
+}
+
+std::vector<Case> makeCases()
+{
+    using P = params::Index;
+    std::vector<Case> cases;
+    const Signal signals[] = { Signal::music, Signal::noiseBursts, Signal::transients, Signal::silenceThenLoud,
+                               Signal::tiny, Signal::sweep };
+    const char* signalNames[] = { "music", "bursts", "transients", "silenceLoud", "tiny", "sweep" };
+
+    const std::vector<std::pair<P, float>> everyStage {
+        { P::tubeDrive, 0.5f }, { P::supplyRipple, 0.3f }, { P::hpfEnabled, 1 }, { P::optLevelerAmount, 0.5f },
+        { P::eqLowGain, 3 }, { P::eqLmGain, -2 }, { P::eqHmGain, 2 }, { P::eqHighGain, 1.5f },
+        { P::compThreshold, 0.6f }, { P::compInput, 0.3f }, { P::compScHpf, 1 }, { P::tubeSatDrive, 0.4f },
+        { P::limiterCeiling, 0.9f }, { P::msSideGain, 2 } };
+
+    // Fixed settings: defaults and every stage at each oversampling choice, every signal.
+    for (int os = 0; os < 3; ++os)
+        for (size_t s = 0; s < std::size (signals); ++s)
+        {
+            Case d;
+            d.name = "defaults_os" + std::to_string (os) + "_" + signalNames[s];
+            d.signal = signals[s];
+            d.settings = { { P::oversample, static_cast<float> (os) } };
+            cases.push_back (d);
+
+            Case e = d;
+            e.name = "every_os" + std::to_string (os) + "_" + signalNames[s];
+            e.settings.insert (e.settings.end(), everyStage.begin(), everyStage.end());
+            cases.push_back (e);
+        }
+
+    // Mode variants of every stage.
+    const std::vector<std::pair<std::string, std::vector<std::pair<P, float>>>> variants {
+        { "tube_warm_old", { { P::tubeDrive, 0.8f }, { P::tubeType, 1 }, { P::tubeAge, 0.7f }, { P::tubeVoltage, 0 }, { P::temperature, 70 } } },
+        { "tube_aggr", { { P::tubeDrive, 1.0f }, { P::tubeType, 2 }, { P::tubeBias, 0.1f }, { P::sagDepth, 1 }, { P::supplyRipple, 1 } } },
+        { "vca_comp", { { P::compType, 1 }, { P::compThreshold, 0.3f }, { P::compRatio, 1 }, { P::compAttack, 0 }, { P::compRelease, 1 }, { P::compMix, 0.5f }, { P::compOutput, 0.9f } } },
+        { "varimu_hard", { { P::compInput, 1 }, { P::compThreshold, 0.2f }, { P::compTimeConst, 0 }, { P::eqCompOrder, 0 }, { P::compStereoLink, 0 } } },
+        { "ms_precision", { { P::msMode, 1 }, { P::msMidGain, 9 }, { P::msSideGain, -12 }, { P::inputTrim, 12 } } },
+        { "out_punchy", { { P::outTransformer, 0 }, { P::tubeDrive, 0.6f }, { P::outputTrim, 12 } } },
+        { "out_fat", { { P::outTransformer, 1 }, { P::limiterCeiling, 0.2f }, { P::limiterRelease, 1 } } },
+        { "limiter_off", { { P::limiterEnabled, 0 }, { P::inputTrim, 12 }, { P::eqLowGain, 12 } } },
+        { "all_off", { { P::optLevelerEnabled, 0 }, { P::eqEnabled, 0 }, { P::compEnabled, 0 }, { P::tubeSatEnabled, 0 }, { P::msEnabled, 0 }, { P::limiterEnabled, 0 } } },
+        { "eq_extreme", { { P::eqLowGain, 12 }, { P::eqLowFreq, 40 }, { P::eqLmQ, 4 }, { P::eqLmGain, 12 }, { P::eqHmQ, 0.3f }, { P::eqHmGain, -12 }, { P::eqHighFreq, 20000 }, { P::eqHighGain, 12 }, { P::temperature, 0 } } },
+        { "sat_full", { { P::tubeSatDrive, 1 }, { P::tubeSatBias, 0.9f }, { P::tubeSatAge, 1 }, { P::temperature, 80 } } },
+        { "leveler_full", { { P::optLevelerAmount, 1 }, { P::inputTrim, 6 } } },
+    };
+    for (const auto& v : variants)
+        for (int os = 0; os < 3; ++os)
+            for (Signal s : { Signal::noiseBursts, Signal::transients })
+            {
+                Case c;
+                c.name = v.first + "_os" + std::to_string (os) + (s == Signal::noiseBursts ? "_bursts" : "_transients");
+                c.signal = s;
+                c.settings = v.second;
+                c.settings.emplace_back (P::oversample, static_cast<float> (os));
+                cases.push_back (c);
+            }
+
+    // Block sizes and rates: small, odd, single-sample and larger-than-prepared blocks.
+    const std::vector<std::vector<int>> patterns { { 64 }, { 1, 17, 5, 100 }, { 333 }, { 1000, 7 } };
+    for (size_t pi = 0; pi < patterns.size(); ++pi)
+        for (int os = 0; os < 3; ++os)
+            for (int everyStageOn = 0; everyStageOn < 2; ++everyStageOn)
+            {
+                Case c;
+                c.name = "blocks" + std::to_string (pi) + "_os" + std::to_string (os) + (everyStageOn ? "_every" : "_defaults");
+                c.maxBlock = pi == 3 ? 256 : 512;
+                c.blockPattern = patterns[pi];
+                c.rate = pi == 1 ? 44100.0 : pi == 2 ? 96000.0 : 48000.0;
+                c.signal = Signal::noiseBursts;
+                c.frames = 12000;
+                c.settings = { { P::oversample, static_cast<float> (os) } };
+                if (everyStageOn)
+                    c.settings.insert (c.settings.end(), everyStage.begin(), everyStage.end());
+                cases.push_back (c);
+            }
+
+    // Mono.
+    for (int os = 0; os < 3; ++os)
+    {
+        Case c;
+        c.name = "mono_os" + std::to_string (os);
+        c.channels = 1;
+        c.signal = Signal::transients;
+        c.settings = everyStage;
+        c.settings.emplace_back (P::oversample, static_cast<float> (os));
+        cases.push_back (c);
+    }
+
+    // Random settings, with and without automation (oversampling switched while running too).
+    std::mt19937 rng (2024);
+    for (int i = 0; i < 40; ++i)
+    {
+        Case c;
+        c.name = "random" + std::to_string (i);
+        c.signal = signals[static_cast<size_t> (i) % std::size (signals)];
+        c.channels = i % 9 == 8 ? 1 : 2;
+        addSettings (c, rng, 25);
+        c.settings.emplace_back (P::oversample, static_cast<float> (i % 3));
+        c.blockPattern = i % 4 == 0 ? std::vector<int> { 512 } : i % 4 == 1 ? std::vector<int> { 64 } : std::vector<int> { 200, 31, 512, 1 };
+        if (i % 2 == 1)
+        {
+            c.automationSeed = static_cast<unsigned> (1000 + i);
+            c.automationEvery = 1 + i % 5;
+            c.automateOversampling = i % 3 == 0;
+        }
+        c.injectNonFinite = i % 10 == 3;
+        c.frames = 30000;
+        cases.push_back (c);
+    }
+    return cases;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const char* only = argc > 1 ? argv[1] : nullptr;
+    for (const auto& c : makeCases())
+    {
+        if (only != nullptr && c.name.find (only) == std::string::npos)
+            continue;
+        std::printf ("%-32s %016llx\n", c.name.c_str(), static_cast<unsigned long long> (run (c)));
+        std::fflush (stdout);
+    }
+    return 0;
+}
