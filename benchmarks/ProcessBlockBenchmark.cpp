@@ -5,6 +5,8 @@
 #include "plugin/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
 
+#include "tavrin/MultistageOversampler.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -112,6 +114,33 @@ void oversamplingAndBlockSizes (benchmark::internal::Benchmark* b)
     b->Unit (benchmark::kMicrosecond);
 }
 } // namespace
+
+/** The oversampler alone: up and down through every stage, stereo, at each factor. */
+void oversamplerRoundTrip (benchmark::State& state)
+{
+    const int factor = static_cast<int> (state.range (0));
+    const int blockSize = static_cast<int> (state.range (1));
+
+    tavrin::MultistageOversampler<float> oversampler;
+    oversampler.prepare (blockSize, 2, factor, tavrin::FilterQuality::standard);
+    tavrin::compat::AudioBuffer<float> io (2, blockSize);
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < blockSize; ++n)
+            io.getWritePointer (c)[n] = static_cast<float> (0.5 * std::sin (0.01 * (n + 7 * c)));
+
+    for (auto _ : state)
+    {
+        oversampler.processUp (io, blockSize);
+        oversampler.processDown (io, blockSize);
+        benchmark::DoNotOptimize (io.getReadPointer (0));
+    }
+
+    const auto frames = static_cast<double> (state.iterations()) * blockSize;
+    state.counters["ns_per_frame"] = benchmark::Counter (frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK (oversamplerRoundTrip)->ArgNames ({ "factor", "block" })->Args ({ 2, 512 })->Args ({ 2, 64 })
+    ->Args ({ 4, 512 })->Args ({ 4, 64 })->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_CAPTURE (processBlockBenchmark, defaults, Settings::defaults, Signal::music)->Apply (oversamplingAndBlockSizes);
 BENCHMARK_CAPTURE (processBlockBenchmark, everyStage, Settings::everyStage, Signal::music)->Apply (oversamplingAndBlockSizes);

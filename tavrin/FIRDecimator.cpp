@@ -18,17 +18,40 @@ void FIRDecimator<SampleType>::prepare (const std::vector<double>& prototypeTaps
     std::transform (prototypeTaps.begin(), prototypeTaps.end(), taps.begin(),
                     [] (double tap) { return static_cast<SampleType> (tap); });
 
-    history.assign (static_cast<size_t> (2 * numTaps), SampleType {});
-    writePos = 0;
+    historyGroups = numTaps > 0 ? (numTaps - 1) / factor : 0;
+    components.assign (static_cast<size_t> (factor * componentStride()), SampleType {});
+    streams.assign (static_cast<size_t> (factor), nullptr);
+    group = historyGroups;
     phaseCounter = initialPhaseCounter();
 }
 
 template <typename SampleType>
 void FIRDecimator<SampleType>::reset() noexcept
 {
-    std::fill (history.begin(), history.end(), SampleType {});
-    writePos = 0;
+    std::fill (components.begin(), components.end(), SampleType {});
+    group = historyGroups;
     phaseCounter = initialPhaseCounter();
+}
+
+template <typename SampleType>
+int FIRDecimator<SampleType>::flush (SampleType* output) noexcept
+{
+    const int count = group - historyGroups;
+    if (count <= 0)
+        return 0;
+
+    for (int r = 0; r < factor; ++r)
+        streams[static_cast<size_t> (r)] = component (r) + historyGroups;
+    fusedDotLanes (taps.data(), numTaps, streams.data(), factor, count, output, 1);
+
+    // Keep the groups the next outputs reach, and the unfinished group, at the front.
+    for (int r = 0; r < factor; ++r)
+    {
+        SampleType* const c = component (r);
+        std::copy (c + count, c + group + 1, c);
+    }
+    group = historyGroups;
+    return count;
 }
 
 template <typename SampleType>
@@ -37,25 +60,21 @@ int FIRDecimator<SampleType>::process (const SampleType* input, int numInput, Sa
     if (numTaps == 0)
         return 0;
 
-    SampleType* const ring = history.data();
-    const SampleType* const coefficients = taps.data();
     int numOutput = 0;
-
     for (int i = 0; i < numInput; ++i)
     {
-        ring[writePos] = input[i];
-        ring[writePos + numTaps] = input[i];
-        const int newest = writePos + numTaps;   // slot newest - m holds the input m steps older, m < numTaps
-        writePos = writePos + 1 == numTaps ? 0 : writePos + 1;
-
-        if (++phaseCounter < factor)
+        // The input that completes a group (phase counter reaching factor) is its component 0.
+        ++phaseCounter;
+        component (factor - phaseCounter)[group] = input[i];
+        if (phaseCounter < factor)
             continue;
 
         phaseCounter = 0;
-        output[numOutput++] = fusedDot (coefficients, ring + newest, numTaps, -1);
+        if (++group == historyGroups + kChunkGroups)
+            numOutput += flush (output + numOutput);
     }
 
-    return numOutput;
+    return numOutput + flush (output + numOutput);
 }
 
 template class FIRDecimator<float>;

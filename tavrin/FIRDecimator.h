@@ -5,6 +5,7 @@
 // across blocks, so any split of the input into blocks gives the same output.
 // prepare() allocates (message thread); reset() and process() do not (audio thread).
 
+#include <cstddef>
 #include <vector>
 
 namespace tavrin
@@ -32,13 +33,27 @@ private:
     int factor = 1;
     int outputPhase = 0;
     int numTaps = 0;
-    int writePos = 0;                 // ring slot the next input goes to; moves up one slot per input
     int phaseCounter = 0;             // inputs since the last output, offset by the output phase; wraps at factor
     std::vector<SampleType> taps;
-    std::vector<SampleType> history;  // the last numTaps inputs, held twice over (slot i and i + numTaps)
-                                      // so that the sum reads them without wrapping
+
+    // The input split into its `factor` polyphase components. The inputs that end on output q
+    // form group q; component r holds each group's input r steps before the group's last one, so
+    // that output q's term m = p x factor + r is component r's entry for group q - p. Each
+    // component is a row of historyGroups + kChunkGroups + 1 entries: the groups older than the
+    // first unfinished one that the sum still reaches, then the groups being filled.
+    std::vector<SampleType> components;
+    int historyGroups = 0;            // (numTaps - 1) / factor
+    int group = 0;                    // entry of the group being filled
+    std::vector<const SampleType*> streams;   // the components from the first unfinished group on
+
+    static constexpr int kChunkGroups = 256;   // outputs computed together (see fusedDotLanes)
 
     int initialPhaseCounter() const noexcept { return factor - 1 - outputPhase; }
+    int componentStride() const noexcept { return historyGroups + kChunkGroups + 1; }
+    SampleType* component (int r) noexcept { return components.data() + static_cast<std::ptrdiff_t> (r) * componentStride(); }
+
+    /** Computes the outputs of every finished group and keeps the groups the next ones reach. */
+    int flush (SampleType* output) noexcept;
 };
 
 } // namespace tavrin

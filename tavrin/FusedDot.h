@@ -10,9 +10,32 @@ namespace tavrin
     from zero as y = fma (coefficients[m], samples[m x step], y) in increasing m. */
 float fusedDot (const float* coefficients, const float* samples, int n, int step) noexcept;
 
-/** Two such sums over the same samples (step 1), each with its own coefficients and rounding
-    exactly as fusedDot gives them; running both chains together hides the fused multiply-add latency. */
-void fusedDotPair (const float* coefficientsA, const float* coefficientsB, const float* samples, int n,
-                   float& resultA, float& resultB) noexcept;
+/** count independent sums ("lanes") over the same coefficients. Lane i reads term m from stream
+    m % numStreams at index i - m / numStreams:
+
+        out[i x outStride] = chain over m = 0 .. n-1 of fma (coefficients[m], streams[m % numStreams][i - m / numStreams], y)
+
+    accumulated from zero in increasing m, each lane exactly as fusedDot would give it. With one
+    stream holding a signal in time order this is a FIR filter's output for count successive
+    samples; with `factor` streams holding a signal's polyphase components it is a decimator's.
+    Each chain is latency-bound on its own, so many lanes run side by side in vector registers
+    (chosen once per process for the processor: AVX-512, AVX2 with FMA, or portable code); the
+    lanes never mix, so every path gives the same bits. streams[r] must be readable from index
+    -(n - 1) / numStreams up to count - 1. */
+void fusedDotLanes (const float* coefficients, int n, const float* const* streams, int numStreams,
+                    int count, float* out, int outStride) noexcept;
+
+namespace detail
+{
+    /** The instruction-set paths of fusedDotLanes, for tests that compare them. */
+    enum class LanesPath { portable, avx2, avx512 };
+
+    /** Whether the path exists in this build and runs on this processor. */
+    bool lanesPathAvailable (LanesPath path) noexcept;
+
+    /** fusedDotLanes through a given path; returns false (computing nothing) when it is unavailable. */
+    bool fusedDotLanesVia (LanesPath path, const float* coefficients, int n, const float* const* streams,
+                           int numStreams, int count, float* out, int outStride) noexcept;
+} // namespace detail
 
 } // namespace tavrin

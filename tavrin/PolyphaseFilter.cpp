@@ -3,6 +3,7 @@
 #include "tavrin/FusedDot.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace tavrin
 {
@@ -21,15 +22,13 @@ void PolyphaseFilter<SampleType>::prepare (const std::vector<double>& prototypeT
                 table[static_cast<size_t> (k * phaseLength + m)]
                     = static_cast<SampleType> (prototypeTaps[static_cast<size_t> (tap)] * static_cast<double> (factor));
 
-    history.assign (static_cast<size_t> (2 * phaseLength), SampleType {});
-    writePos = 0;
+    line.assign (static_cast<size_t> (phaseLength - 1 + kChunk), SampleType {});
 }
 
 template <typename SampleType>
 void PolyphaseFilter<SampleType>::reset() noexcept
 {
-    std::fill (history.begin(), history.end(), SampleType {});
-    writePos = 0;
+    std::fill (line.begin(), line.end(), SampleType {});
 }
 
 template <typename SampleType>
@@ -38,24 +37,25 @@ void PolyphaseFilter<SampleType>::process (const SampleType* input, SampleType* 
     if (phaseLength == 0)
         return;
 
-    SampleType* const ring = history.data();
+    const int historyLength = phaseLength - 1;
+    SampleType* const chunk = line.data() + historyLength;
     const SampleType* const rows = table.data();
 
-    for (int j = 0; j < numInput; ++j)
+    for (int done = 0; done < numInput;)
     {
-        ring[writePos] = input[j];
-        ring[writePos + phaseLength] = input[j];
+        const int count = std::min (kChunk, numInput - done);
+        std::copy (input + done, input + done + count, chunk);
 
-        // Slot writePos + m holds the input m steps older than the newest, for m < phaseLength.
-        const SampleType* const newestFirst = ring + writePos;
-        SampleType* const out = output + j * factor;
-        int k = 0;
-        for (; k + 1 < factor; k += 2)
-            fusedDotPair (rows + k * phaseLength, rows + (k + 1) * phaseLength, newestFirst, phaseLength, out[k], out[k + 1]);
-        if (k < factor)
-            out[k] = fusedDot (rows + k * phaseLength, newestFirst, phaseLength, 1);
+        // Output j x factor + k is row k's sum over the inputs from input j back, newest first:
+        // one lane per input of the chunk, the row's taps applied in order.
+        const SampleType* const newest = chunk;
+        for (int k = 0; k < factor; ++k)
+            fusedDotLanes (rows + k * phaseLength, phaseLength, &newest, 1, count,
+                           output + static_cast<std::ptrdiff_t> (done) * factor + k, factor);
 
-        writePos = writePos == 0 ? phaseLength - 1 : writePos - 1;
+        // The last historyLength inputs move to the front for the next chunk.
+        std::copy (line.data() + count, line.data() + count + historyLength, line.data());
+        done += count;
     }
 }
 

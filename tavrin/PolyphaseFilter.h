@@ -31,9 +31,11 @@ private:
     int factor = 1;
     int phaseLength = 0;              // taps per row: the prototype length rounded up to a multiple of factor, over factor
     std::vector<SampleType> table;    // factor rows of phaseLength taps, zero past the prototype's end
-    std::vector<SampleType> history;  // the last phaseLength inputs, held twice over (slot i and
-                                      // i + phaseLength) so that a row's sum reads them without wrapping
-    int writePos = 0;                 // ring slot of the newest input; moves down one slot per input
+    std::vector<SampleType> line;     // the phaseLength - 1 inputs before the current chunk, oldest
+                                      // first, then the chunk: every row's sum reads it without wrapping
+
+    /** Inputs filtered per pass: the rows run over a whole chunk at once (see fusedDotLanes). */
+    static constexpr int kChunk = 256;
 };
 
 } // namespace tavrin
