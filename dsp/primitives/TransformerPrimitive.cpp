@@ -31,7 +31,26 @@ void TransformerPrimitive::rebuild (const Config& row, bool invert) noexcept
 {
     config = row;
     invertPolarity = invert;
+    updateRowTerms();
     resetState();
+}
+
+void TransformerPrimitive::updateRowTerms() noexcept
+{
+    saturation = std::max (config.saturationLevel, 0.1);
+    dampingQ = std::max (config.resonanceQ, 0.5);
+    resonanceMix = 0.15 / dampingQ + 0.05;
+    termsDrive = termsTempOffset = std::numeric_limits<double>::quiet_NaN();   // the temperature coefficient may differ
+}
+
+void TransformerPrimitive::updateDriveTerms (double drive, double tempOffset) noexcept
+{
+    termsDrive = drive;
+    termsTempOffset = tempOffset;
+    driveGain = (1.0 + 2.0 * drive) * std::clamp (1.0 + config.tempCoeff * tempOffset, 0.9, 1.1);
+    const double lag = 0.3 - 0.1 * drive;
+    riseRate = std::clamp (1.0 - 0.85 * lag, 0.01, 1.0);
+    fallRate = std::clamp (1.0 - 0.95 * lag, 0.01, 1.0);
 }
 
 void TransformerPrimitive::resetState() noexcept
@@ -67,43 +86,6 @@ void TransformerPrimitive::prepare (double newSampleRate) noexcept
     const double turnsSquared = std::max (config.turnsRatio * config.turnsRatio, 1e-6);
     const double copperLoss = config.windingResistance + config.secondaryResistance / turnsSquared;
     insertionGain = std::clamp (1.0 / (1.0 + 1e-4 * copperLoss), 0.9, 1.0);
-}
-
-double TransformerPrimitive::process (double x, double drive, double tempOffset) noexcept
-{
-    // Primary-inductance highpass.
-    hpState = hpState + hpCoeff * (x - hpState);
-    const double h = x - hpState;
-
-    const double g = (1.0 + 2.0 * drive) * std::clamp (1.0 + config.tempCoeff * tempOffset, 0.9, 1.1);
-
-    // Core lag: rising input follows a little faster than falling input.
-    const double u = h * g - core;
-    const double lag = 0.3 - 0.1 * drive;
-    const double rate = std::clamp (u > 0.0 ? 1.0 - 0.85 * lag : 1.0 - 0.95 * lag, 0.01, 1.0);
-    core = core + u * rate;
-
-    const double s = std::max (config.saturationLevel, 0.1);
-    const double y = s * std::tanh (core / s) / g;
-
-    // Eddy-current loss grows with the squared rate of change, smoothed and capped.
-    const double d = sampleRate * std::abs (y - lastOut);
-    const double e = config.eddyLoss * (d * d);
-    lossState = 0.999 * lossState + 0.001 * std::min (e, 0.02);
-    lastOut = y;
-
-    const double y2 = config.turnsRatio * y * (1.0 - lossState);
-
-    // Leakage/capacitance resonance, then the output lowpass at 1.5x its frequency.
-    const double qe = std::max (config.resonanceQ, 0.5);
-    bandState = bandState + resonanceCoeff * (y2 - lowState - bandState / qe);
-    lowState = lowState + resonanceCoeff * bandState;
-
-    const double o = y2 + bandState * (0.15 / qe + 0.05);
-    outputLpState = outputLpState + outputLpCoeff * (o - outputLpState);
-
-    const double out = insertionGain * outputLpState;
-    return invertPolarity ? -out : out;
 }
 
 } // namespace halvane

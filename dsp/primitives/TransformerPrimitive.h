@@ -6,6 +6,10 @@
 // Three characters (Punchy, Fat, Transparent) are configuration rows; the owner loads a row
 // ("rebuild"), zeroes the state and prepares. prepare() alone keeps row and state.
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace halvane
 {
 
@@ -39,6 +43,9 @@ public:
     /** The Fat row as the mid/side matrix loads it: only the unread seventh constant differs (0.1). */
     static const Config kFatMidSide;
 
+    /** The Fat row, unprepared (44.1 kHz coefficients), zero state. */
+    TransformerPrimitive() noexcept { updateRowTerms(); }
+
     /** The row for an output-stage type index: 1 Fat, 2 Transparent, anything else Punchy. */
     static const Config& configFor (int typeIndex) noexcept;
 
@@ -51,6 +58,7 @@ public:
     /** Zeroes the seven state fields. */
     void resetState() noexcept;
 
+    /** One sample. Inline: the chain calls it for every transformer on every sample. */
     double process (double x, double drive, double tempOffset) noexcept;
 
     const Config& getConfig() const noexcept { return config; }
@@ -60,8 +68,28 @@ public:
     double getInsertionGain() const noexcept { return insertionGain; }
 
 private:
+    /** The factors that depend only on drive, temperature offset and the row. Owners hold drive
+        and offset still for a block or longer, so they are recomputed only when one changes (same
+        expressions, so the same values; -0 and +0 give the same factors, and a NaN key recomputes). */
+    void updateDriveTerms (double drive, double tempOffset) noexcept;
+
+    /** Row-dependent constants, set with the row. */
+    void updateRowTerms() noexcept;
+
     Config config = kFat;
     bool invertPolarity = false;
+
+    // derived from the row
+    double saturation = 1.0;          // max(saturationLevel, 0.1)
+    double dampingQ = 1.0;            // max(resonanceQ, 0.5)
+    double resonanceMix = 0.0;        // 0.15 / dampingQ + 0.05
+
+    // derived from drive and temperature offset, for the key below
+    double termsDrive = std::numeric_limits<double>::quiet_NaN();
+    double termsTempOffset = std::numeric_limits<double>::quiet_NaN();
+    double driveGain = 1.0;           // (1 + 2 drive) x clamp (1 + tempCoeff x tempOffset, 0.9, 1.1)
+    double riseRate = 1.0;            // core lag step while the input rises
+    double fallRate = 1.0;            // ... and otherwise
 
     // derived by prepare
     double sampleRate = 44100.0;
@@ -76,5 +104,43 @@ private:
     double core = 0.0, lastOut = 0.0, lossState = 0.0, hpState = 0.0;
     double outputLpState = 0.0, bandState = 0.0, lowState = 0.0;
 };
+
+inline double TransformerPrimitive::process (double x, double drive, double tempOffset) noexcept
+{
+    if (! (drive == termsDrive && tempOffset == termsTempOffset))
+        updateDriveTerms (drive, tempOffset);
+
+    // Primary-inductance highpass.
+    hpState = hpState + hpCoeff * (x - hpState);
+    const double h = x - hpState;
+
+    const double g = driveGain;
+
+    // Core lag: rising input follows a little faster than falling input.
+    const double u = h * g - core;
+    const double rate = u > 0.0 ? riseRate : fallRate;
+    core = core + u * rate;
+
+    const double s = saturation;
+    const double y = s * std::tanh (core / s) / g;
+
+    // Eddy-current loss grows with the squared rate of change, smoothed and capped.
+    const double d = sampleRate * std::abs (y - lastOut);
+    const double e = config.eddyLoss * (d * d);
+    lossState = 0.999 * lossState + 0.001 * std::min (e, 0.02);
+    lastOut = y;
+
+    const double y2 = config.turnsRatio * y * (1.0 - lossState);
+
+    // Leakage/capacitance resonance, then the output lowpass at 1.5x its frequency.
+    bandState = bandState + resonanceCoeff * (y2 - lowState - bandState / dampingQ);
+    lowState = lowState + resonanceCoeff * bandState;
+
+    const double o = y2 + bandState * resonanceMix;
+    outputLpState = outputLpState + outputLpCoeff * (o - outputLpState);
+
+    const double out = insertionGain * outputLpState;
+    return invertPolarity ? -out : out;
+}
 
 } // namespace halvane
