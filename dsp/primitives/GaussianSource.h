@@ -5,6 +5,7 @@
 // deviate. Every user seeds its own source with a constant, so tolerances and noise sequences are
 // identical in every instance and every run.
 
+#include <cmath>
 #include <cstdint>
 
 namespace halvane
@@ -26,20 +27,65 @@ public:
     explicit GaussianSource (std::int64_t seed) noexcept;
 
     /** Advances the engine and returns its new state (1 .. 2147483646). */
-    std::uint32_t next() noexcept;
+    std::uint32_t next() noexcept
+    {
+        x = static_cast<std::uint32_t> ((kMultiplier * static_cast<std::int64_t> (x)) % kModulus);
+        return x;
+    }
 
     /** A double in [-1, 1) from two successive engine outputs. */
-    double uniform() noexcept;
+    double uniform() noexcept
+    {
+        // Two engine outputs make one 62-bit fraction: S = (r1 - 1) + (r2 - 1) R, u = S / R^2.
+        const double r1 = static_cast<double> (next() - 1u);
+        const double r2 = static_cast<double> (next() - 1u);
+        const double u = (r1 + r2 * kRange) / (kRange * kRange);
+        return 2.0 * u - 1.0;
+    }
 
     /** One draw of the given distribution (polar method, spare deviate cached in the distribution). */
-    double normal (Distribution& distribution) noexcept;
+    double normal (Distribution& distribution) noexcept
+    {
+        return unitDeviate (distribution) * distribution.sigma + distribution.mean;
+    }
 
     /** One draw of the source's own default distribution, scaled by this call's mean and sigma. */
-    double normal (double mean, double sigma) noexcept;
+    double normal (double mean, double sigma) noexcept
+    {
+        return unitDeviate (defaultDistribution) * sigma + mean;
+    }
 
     std::uint32_t state() const noexcept { return x; }
 
 private:
+    static constexpr std::int64_t kModulus = 2147483647;     // 2^31 - 1
+    static constexpr std::int64_t kMultiplier = 48271;
+    static constexpr double kRange = 2147483646.0;           // number of engine outputs (1 .. 2^31 - 2)
+
+    /** Polar-method draw of a unit normal deviate into the distribution, or its cached spare. */
+    double unitDeviate (Distribution& d) noexcept
+    {
+        if (d.hasCached)
+        {
+            d.hasCached = false;
+            return d.cached;
+        }
+
+        double u1 = 0.0, u2 = 0.0, s = 0.0;
+        do
+        {
+            u1 = uniform();
+            u2 = uniform();
+            s = u1 * u1 + u2 * u2;
+        }
+        while (s > 1.0 || s == 0.0);
+
+        const double f = std::sqrt (-2.0 * std::log (s) / s);
+        d.cached = u2 * f;
+        d.hasCached = true;
+        return u1 * f;
+    }
+
     std::uint32_t x;
     Distribution defaultDistribution;
 };

@@ -1,7 +1,5 @@
 #include "dsp/primitives/StateVariableFilter.h"
 
-#include "dsp/ChainConventions.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -11,8 +9,6 @@ namespace halvane
 namespace
 {
     constexpr double kPi = 3.141592653589793;
-    constexpr double kOutputTrim = 0.9995;
-    constexpr double kNoiseThreshold = 1e-10;   // inputs at or below this get no noise (and draw none)
     constexpr double kMinCutoff = 20.0;         // Hz: lower cutoffs run here
     constexpr double kMaxCutoffRatio = 0.49;    // of the sample rate
 
@@ -28,8 +24,6 @@ namespace
         const double b = std::clamp (source.normal (second), 0.9, 1.1);
         return { a, b };
     }
-
-    double finiteOrZero (double v) noexcept { return std::isfinite (v) ? v : 0.0; }
 } // namespace
 
 StateVariableFilter::StateVariableFilter()
@@ -80,45 +74,6 @@ void StateVariableFilter::resetState() noexcept
 {
     std::fill (ic1.begin(), ic1.end(), 0.0);
     std::fill (ic2.begin(), ic2.end(), 0.0);
-}
-
-double StateVariableFilter::saturate (double v, double level) noexcept
-{
-    if (std::abs (v) <= 0.1)
-        return v;
-    const double target = v > level ? level : (v < -level ? -level : level * std::tanh (0.4 * v / level));
-    return v + 0.08 * (target - v);
-}
-
-StateVariableFilter::Outputs StateVariableFilter::processAll (int channel, float x) noexcept
-{
-    if (ic1.empty())
-        return { x, 0.0f, 0.0f };
-
-    const auto i = static_cast<size_t> (clampChannel (channel, getNumChannels()));
-    double& s1 = ic1[i];
-    double& s2 = ic2[i];
-
-    // Signal-dependent input noise; silence draws nothing, so the noise sequence only moves with signal.
-    double u = static_cast<double> (x);
-    if (std::abs (u) > kNoiseThreshold)
-        u = u + noise.normal (noiseDistribution) * noiseLevel * std::min (std::abs (u), 1.0);
-
-    // Trapezoidal step; the integrators take the unsaturated outputs.
-    const double e = u - s2;
-    double b = a1 * s1 + a2 * e;
-    double l = s2 + a2 * s1 + a3 * e;
-    s1 = finiteOrZero (2.0 * b - s1);
-    s2 = finiteOrZero (2.0 * l - s2);
-
-    b = saturate (b, saturationLevel);
-    l = saturate (l, saturationLevel);
-
-    Outputs out;
-    out.lowpass = static_cast<float> (l * kOutputTrim);
-    out.highpass = static_cast<float> (((u - k * b) - l) * kOutputTrim);
-    out.bandpass = static_cast<float> (b * kOutputTrim);
-    return out;
 }
 
 } // namespace halvane
