@@ -116,6 +116,12 @@ void EqDSP::updateBands (const Params& params) noexcept
     }
 }
 
+template <typename BandOutput>
+float EqDSP::addBand (float y, float gain, const StateVariableFilter::Step&, BandOutput output) noexcept
+{
+    return std::fma (gain - 1.0f, output(), y);
+}
+
 float EqDSP::process (int channel, float x, const Params& params) noexcept
 {
     if (! params.eqEnabled)
@@ -128,18 +134,32 @@ float EqDSP::process (int channel, float x, const Params& params) noexcept
     const float qLowMid = clampQ (params.eqLmQ);
     const float qHighMid = clampQ (params.eqHmQ);
 
-    const float lowpass = filters[low].processAll (channel, x).lowpass;
-    const float bandLowMid = filters[lowMid].processAll (channel, x).bandpass;
-    const float bandHighMid = filters[highMid].processAll (channel, x).bandpass;
-    const float highpass = filters[high].processAll (channel, x).highpass;
+    if (! filters[low].isPrepared())   // never prepared: the filters pass x as lowpass
+    {
+        const float lowpass = filters[low].processAll (channel, x).lowpass;
+        const float bandLowMid = filters[lowMid].processAll (channel, x).bandpass;
+        const float bandHighMid = filters[highMid].processAll (channel, x).bandpass;
+        const float highpass = filters[high].processAll (channel, x).highpass;
+        float y = x;
+        y = std::fma (gain[low] - 1.0f, lowpass, y);
+        y = std::fma (gain[lowMid] - 1.0f, bandLowMid / qLowMid, y);
+        y = std::fma (gain[highMid] - 1.0f, bandHighMid / qHighMid, y);
+        y = std::fma (gain[high] - 1.0f, highpass, y);
+        return static_cast<float> (opAmps[opAmpIndex (channel)].process (static_cast<double> (y)));
+    }
+
+    const auto lowStep = filters[low].advance (channel, filters[low].noisyInput (x));
+    const auto lowMidStep = filters[lowMid].advance (channel, filters[lowMid].noisyInput (x));
+    const auto highMidStep = filters[highMid].advance (channel, filters[highMid].noisyInput (x));
+    const auto highStep = filters[high].advance (channel, filters[high].noisyInput (x));
 
     // Parallel sum, one fused multiply-add per band in band order; the peaking bands are
-    // normalised by their Q.
+    // normalised by their Q. Each band makes only the output it adds.
     float y = x;
-    y = std::fma (gain[low] - 1.0f, lowpass, y);
-    y = std::fma (gain[lowMid] - 1.0f, bandLowMid / qLowMid, y);
-    y = std::fma (gain[highMid] - 1.0f, bandHighMid / qHighMid, y);
-    y = std::fma (gain[high] - 1.0f, highpass, y);
+    y = addBand (y, gain[low], lowStep, [&] { return StateVariableFilter::lowpassOf (lowStep); });
+    y = addBand (y, gain[lowMid], lowMidStep, [&] { return StateVariableFilter::bandpassOf (lowMidStep) / qLowMid; });
+    y = addBand (y, gain[highMid], highMidStep, [&] { return StateVariableFilter::bandpassOf (highMidStep) / qHighMid; });
+    y = addBand (y, gain[high], highStep, [&] { return filters[high].highpassOf (highStep); });
 
     return static_cast<float> (opAmps[opAmpIndex (channel)].process (static_cast<double> (y)));
 }

@@ -84,6 +84,10 @@ private:
     /** Prepares the four filters at the present rate and channel count with their starting settings. */
     void prepareFilters() noexcept;
 
+    /** y + (gain - 1) x output() as one fused multiply-add; output() is only made when it can change y. */
+    template <typename BandOutput>
+    static float addBand (float y, float gain, const StateVariableFilter::Step& step, BandOutput output) noexcept;
+
     double sampleRate = 44100.0;
     int numChannels = 2;
     std::array<StateVariableFilter, numBands> filters;   // lowFilter, lowMidFilter, highMidFilter, highFilter
