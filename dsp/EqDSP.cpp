@@ -148,10 +148,17 @@ float EqDSP::process (int channel, float x, const Params& params) noexcept
         return static_cast<float> (opAmps[opAmpIndex (channel)].process (static_cast<double> (y)));
     }
 
-    const auto lowStep = filters[low].advance (channel, filters[low].noisyInput (x));
-    const auto lowMidStep = filters[lowMid].advance (channel, filters[lowMid].noisyInput (x));
-    const auto highMidStep = filters[highMid].advance (channel, filters[highMid].noisyInput (x));
-    const auto highStep = filters[high].advance (channel, filters[high].noisyInput (x));
+    // The four filters are seeded alike, prepared together and always fed the same input, so
+    // their noise sources move in lockstep: the first draws, the others take over its state.
+    const double u = filters[low].noisyInput (x);
+    if (StateVariableFilter::drawsNoise (x))
+        for (size_t b = lowMid; b < filters.size(); ++b)
+            filters[b].followNoiseOf (filters[low]);
+
+    const auto lowStep = filters[low].advance (channel, u);
+    const auto lowMidStep = filters[lowMid].advance (channel, u);
+    const auto highMidStep = filters[highMid].advance (channel, u);
+    const auto highStep = filters[high].advance (channel, u);
 
     // Parallel sum, one fused multiply-add per band in band order; the peaking bands are
     // normalised by their Q. Each band makes only the output it adds.
