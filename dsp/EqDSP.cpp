@@ -117,8 +117,17 @@ void EqDSP::updateBands (const Params& params) noexcept
 }
 
 template <typename BandOutput>
-float EqDSP::addBand (float y, float gain, const StateVariableFilter::Step&, BandOutput output) noexcept
+float EqDSP::addBand (float y, float gain, const StateVariableFilter::Step& step, BandOutput output) noexcept
 {
+    // A band at exactly unity gain adds fma (+0, o, y): that is y itself whenever y is finite and
+    // non-zero and o finite, and o is finite while the step's values are bounded (each output is
+    // at most a few times their size). The output, and the tanh of its saturation, are then not
+    // needed. Anything else (y zero or not finite, huge or non-finite values) takes the full path,
+    // where the sign of zero and the NaNs come out as they always did.
+    constexpr double kBound = 1e30;
+    if (gain == 1.0f && std::isfinite (y) && y != 0.0f
+        && std::abs (step.u) <= kBound && std::abs (step.b) <= kBound && std::abs (step.l) <= kBound)
+        return y;
     return std::fma (gain - 1.0f, output(), y);
 }
 
