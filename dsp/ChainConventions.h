@@ -5,6 +5,7 @@
 // block and the stage advances them per sample.
 
 #include <algorithm>
+#include <cmath>
 
 namespace halvane
 {
@@ -84,6 +85,19 @@ namespace temperature
         return 1.0 + 0.02 * std::max (delta (celsius), 0.0);
     }
 } // namespace temperature
+
+/** A level bound below which 20 log10(level) cannot exceed thresholdDb: 10^(thresholdDb/20) less a
+    relative margin of 1e-6. A detector at or below it is under its threshold, so the log10 (and
+    the gain law that yields unity gain there) need not be evaluated; the result is the same bits.
+    The margin, -8.7e-6 dB, dwarfs every rounding involved (log10 and pow are accurate to a few
+    ulps, a few 1e-15 dB here). -1 (never under) when the threshold is below floorDb, the level a
+    detector reports for silence, or is not a number. */
+inline double levelBelowThreshold (double thresholdDb, double floorDb) noexcept
+{
+    if (! (thresholdDb >= floorDb))
+        return -1.0;
+    return std::pow (10.0, thresholdDb / 20.0) * (1.0 - 1e-6);
+}
 
 /** Clamps a channel index into a stage's prepared channel count (the last channel serves beyond it). */
 inline int clampChannel (int channel, int count) noexcept

@@ -48,15 +48,25 @@ double VariableMuCompressor::process (int channel, double o, int position, doubl
 
     s.envelope = s.envelope + (o > s.envelope ? c.attack : c.release) * (o - s.envelope);
 
-    const double levelDb = s.envelope > 1e-10 ? 20.0 * std::log10 (s.envelope) : -200.0;
-    double knee = 0.0;
-    if (levelDb > thresholdDb)
+    if (! (thresholdDb == quietThresholdDb))
     {
-        const double over = levelDb - thresholdDb;
-        knee = over < 6.0 ? over * over / 12.0 : over - 3.0;   // 6 dB soft knee
+        quietThresholdDb = thresholdDb;
+        quietEnvelope = levelBelowThreshold (thresholdDb, kSilenceDb);
     }
 
-    const double target = std::clamp (std::exp (-kGainExponent * knee / 20.0), kGainFloor, 1.0);
+    // Under the threshold the knee is 0 and the target exp(-0) = 1: skip the logarithm there.
+    double knee = 0.0;
+    if (! (s.envelope <= quietEnvelope))
+    {
+        const double levelDb = s.envelope > 1e-10 ? 20.0 * std::log10 (s.envelope) : kSilenceDb;
+        if (levelDb > thresholdDb)
+        {
+            const double over = levelDb - thresholdDb;
+            knee = over < 6.0 ? over * over / 12.0 : over - 3.0;   // 6 dB soft knee
+        }
+    }
+
+    const double target = knee == 0.0 ? 1.0 : std::clamp (std::exp (-kGainExponent * knee / 20.0), kGainFloor, 1.0);
     s.gain = s.gain + kGainSmoothing * (target - s.gain);
     s.meterGain = s.gain;
     return s.gain;

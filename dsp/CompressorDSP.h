@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace halvane
@@ -34,6 +35,7 @@ public:
     static constexpr double kGainExponent = 3.0;
     static constexpr double kGainFloor = 0.001;
     static constexpr double kGainSmoothing = 0.05;
+    static constexpr double kSilenceDb = -200.0;   // level of an envelope at or below 1e-10
 
     struct ChannelState
     {
@@ -74,6 +76,11 @@ private:
     double sampleRate = 44100.0;                              // the table's copy of the rate
     std::array<Coefficients, kTimeConstants.size()> coefficients {};  // per position, at sampleRate
     std::vector<ChannelState> states;
+
+    // Envelope at or below which the level cannot exceed the threshold (levelBelowThreshold),
+    // for the threshold it was computed for; the threshold changes per block at most.
+    double quietThresholdDb = std::numeric_limits<double>::quiet_NaN();
+    double quietEnvelope = -1.0;
 };
 
 class CompressorDSP

@@ -83,6 +83,7 @@ VcaCompressor::Coefficients VcaCompressor::makeCoefficients (const Params& p) co
     c.attackAlpha = detectorAlpha (c.attackResistance, sampleRate);
     c.releaseAlpha = detectorAlpha (c.releaseResistance, sampleRate);
     c.thresholdDb = 40.0 * static_cast<double> (p.threshold) - 40.0;
+    c.quietLevel = levelBelowThreshold (c.thresholdDb, kFloorDb);
     c.slope = 1.0 - 1.0 / (1.5 + 48.5 * ratio * ratio);
     c.hardKnee = p.hardKnee != 0;
     c.outputGain = 4.0 * output * output;
@@ -132,8 +133,15 @@ VcaCompressor::CoreOutput VcaCompressor::processCore (int channel, double a, dou
     r.detector = r.detector + r.alpha * (d - r.detector);
     r.previousDetector = r.detector;
 
-    const double levelDb = 20.0 * std::log10 (std::max (std::sqrt (std::max (r.detector, 1e-20)), 1e-10));
-    const double targetGain = std::clamp (std::pow (10.0, gainLawDb (levelDb, c) / 20.0), 0.001, 1.0);
+    // Under the threshold the gain law gives 0 dB and the target 10^0 = 1: skip the logarithm and
+    // the power there.
+    const double level = std::max (std::sqrt (std::max (r.detector, 1e-20)), 1e-10);
+    double targetGain = 1.0;
+    if (! (level <= c.quietLevel))
+    {
+        const double levelDb = 20.0 * std::log10 (level);
+        targetGain = std::clamp (std::pow (10.0, gainLawDb (levelDb, c) / 20.0), 0.001, 1.0);
+    }
     r.gain = r.gain + kGainStep * (targetGain - r.gain);
     const double gain = r.gain;
 

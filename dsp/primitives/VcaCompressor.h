@@ -26,6 +26,7 @@ public:
     static constexpr double kTimingCapacitance = 1e-6;    // farads
     static constexpr double kResetResistance = 300.0;     // ohms, the record's value after a reset
     static constexpr double kGainStep = 0.01;             // gain smoother step per sample, rate independent
+    static constexpr double kFloorDb = -200.0;            // level of the detector's 1e-10 floor
 
     /** Settings, all normalised 0..1 (output 0.5 is unity). */
     struct Params
@@ -60,6 +61,7 @@ public:
         double attackAlpha = 1.0;         // detector coefficient while the detector input rises
         double releaseAlpha = 1.0;        // ... and while it falls
         double thresholdDb = 0.0;
+        double quietLevel = -1.0;         // RMS level at or below which the gain law is 0 dB (levelBelowThreshold)
         double slope = 0.0;               // 1 - 1/ratio
         bool hardKnee = false;
         double outputGain = 1.0;          // 4 output^2
