@@ -68,6 +68,65 @@ void ChannelStrip::clearAfterNonFinite() noexcept
     dcBlocker.clearState();
 }
 
+namespace
+{
+    /** x <- step (channel, x) for every sample of the block, channels in turn within each sample period. */
+    template <int numChannels, typename Step>
+    void forEachSample (float* const* channels, int numSamples, Step&& step) noexcept
+    {
+        for (int n = 0; n < numSamples; ++n)
+            for (int j = 0; j < numChannels; ++j)
+                channels[j][n] = step (j, channels[j][n]);
+    }
+} // namespace
+
+template <int numChannels>
+void ChannelStrip::runStages (float* const* channels, int numSamples,
+                              const TubeInputDSP::Params& tubeInputParams,
+                              const OptLevelerDSP::Params& optLevelerParams,
+                              const EqDSP::Params& eqParams,
+                              const CompressorDSP::Params& compressorParams,
+                              const TubeSatDSP::Params& tubeSatParams,
+                              bool eqBeforeComp) noexcept
+{
+    for (int n = 0; n < numSamples; ++n)
+    {
+        tubeInput.advanceSamplePeriod();
+        for (int j = 0; j < numChannels; ++j)
+            channels[j][n] = tubeInput.processChannel (j, channels[j][n], tubeInputParams);
+    }
+
+    // A stage that passes its input unchanged and moves no state for this block's settings is skipped.
+    if (OptLevelerDSP::isActive (optLevelerParams))
+        forEachSample<numChannels> (channels, numSamples,
+                                    [&] (int j, float x) { return optLeveler.process (j, x, optLevelerParams); });
+
+    const auto runEq = [&]
+    {
+        if (eqParams.eqEnabled)
+            forEachSample<numChannels> (channels, numSamples, [&] (int j, float x) { return eq.process (j, x, eqParams); });
+    };
+    const auto runCompressor = [&]
+    {
+        if (compressor.isActive (compressorParams))
+            forEachSample<numChannels> (channels, numSamples,
+                                        [&] (int j, float x) { return compressor.process (j, x, compressorParams); });
+    };
+    if (eqBeforeComp)
+    {
+        runEq();
+        runCompressor();
+    }
+    else
+    {
+        runCompressor();
+        runEq();
+    }
+
+    forEachSample<numChannels> (channels, numSamples, [&] (int j, float x) { return tubeSat.process (j, x, tubeSatParams); });
+    forEachSample<numChannels> (channels, numSamples, [&] (int j, float x) { return dcBlocker.process (j, x); });
+}
+
 void ChannelStrip::runDSP (float* const* channels, int numChannels, int numSamples,
                            const TubeInputDSP::Params& tubeInputParams,
                            const OptLevelerDSP::Params& optLevelerParams,
@@ -103,21 +162,16 @@ void ChannelStrip::runDSP (float* const* channels, int numChannels, int numSampl
         return;
     }
 
-    for (int n = 0; n < numSamples; ++n)
-    {
-        tubeInput.advanceSamplePeriod();
-
-        for (int j = 0; j < nCh; ++j)
-        {
-            float x = channels[j][n];
-            x = tubeInput.processChannel (j, x, tubeInputParams);
-            x = optLeveler.process (j, x, optLevelerParams);
-            x = eqBeforeComp ? compressor.process (j, eq.process (j, x, eqParams), compressorParams)
-                             : eq.process (j, compressor.process (j, x, compressorParams), eqParams);
-            x = tubeSat.process (j, x, tubeSatParams);
-            channels[j][n] = dcBlocker.process (j, x);
-        }
-    }
+    // Stage by stage over the block: each stage's state depends only on its own input and its own
+    // earlier samples, and within a stage the samples keep their order (channel 0 then 1 in each
+    // sample period), so this equals running every sample through the whole chain in turn. The
+    // two channels' independent work then sits side by side in each loop.
+    if (nCh == 2)
+        runStages<2> (channels, numSamples, tubeInputParams, optLevelerParams, eqParams, compressorParams,
+                      tubeSatParams, eqBeforeComp);
+    else
+        runStages<1> (channels, numSamples, tubeInputParams, optLevelerParams, eqParams, compressorParams,
+                      tubeSatParams, eqBeforeComp);
 
     if (nCh == 2 && msMatrixParams.msEnabled)
         msMatrix.process (channels[0], channels[1], numSamples, msMatrixParams);

@@ -77,6 +77,16 @@ public:
     DcBlocker dcBlocker;
 
 private:
+    /** The per-channel stages (tube input to DC blocker) over a block of numChannels (1 or 2) channels. */
+    template <int numChannels>
+    void runStages (float* const* channels, int numSamples,
+                    const TubeInputDSP::Params& tubeInputParams,
+                    const OptLevelerDSP::Params& optLevelerParams,
+                    const EqDSP::Params& eqParams,
+                    const CompressorDSP::Params& compressorParams,
+                    const TubeSatDSP::Params& tubeSatParams,
+                    bool eqBeforeComp) noexcept;
+
     int preparedChannels = 2;
 };
 

@@ -181,7 +181,7 @@ float CompressorDSP::detectorInput (int channel, float x, const Params& p) noexc
 
 float CompressorDSP::process (int channel, float x, const Params& p) noexcept
 {
-    if (! p.compEnabled || variMu.getNumChannels() == 0)
+    if (! isActive (p))
         return x;
 
     const int ch = clampChannel (channel, numChannels);

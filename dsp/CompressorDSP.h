@@ -121,6 +121,9 @@ public:
 
     float process (int channel, float x, const Params& params) noexcept;
 
+    /** Whether process() does anything with these settings (otherwise it returns x and moves no state). */
+    bool isActive (const Params& params) const noexcept { return params.compEnabled && variMu.getNumChannels() != 0; }
+
     /** Number of channel states the gain-reduction meter can read for the last type seen. */
     int getNumMeterChannels() const noexcept;
 

@@ -21,7 +21,7 @@ void OptLevelerDSP::reset() noexcept
 
 float OptLevelerDSP::process (int channel, float x, const Params& params) noexcept
 {
-    if (! params.optLevelerEnabled || ! (params.optLevelerAmount > kMinAmount))
+    if (! isActive (params))
         return x;
     return photoCell.process (channel, x, params.optLevelerAmount);
 }

@@ -30,7 +30,13 @@ public:
     /** Clears envelope, cell and memory; gains back to 1. */
     void reset() noexcept;
 
-    /** One sample of one channel; passes x unchanged (and moves no state) when off or amount <= 0.001. */
+    /** Whether process() does anything with these settings: on, with an amount above 0.001. */
+    static bool isActive (const Params& params) noexcept
+    {
+        return params.optLevelerEnabled && params.optLevelerAmount > kMinAmount;
+    }
+
+    /** One sample of one channel; passes x unchanged (and moves no state) when not active. */
     float process (int channel, float x, const Params& params) noexcept;
 
     const PhotoCompressor& getPhotoCell() const noexcept { return photoCell; }
