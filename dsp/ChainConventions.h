@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace halvane
 {
@@ -46,6 +47,15 @@ struct ParamSmoother
     {
         current = current + (target - current) * coeffF;
         return current;
+    }
+
+    /** Whether step() leaves current exactly as it is, bit for bit: at its target, or stuck within
+        a rounding step of it. A step depends only on current, target and the coefficient, so every
+        later step until the target moves does the same, and a block of them may be skipped. */
+    bool isSettled() const noexcept
+    {
+        const float next = current + (target - current) * coeffF;
+        return std::memcmp (&next, &current, sizeof next) == 0;
     }
 };
 

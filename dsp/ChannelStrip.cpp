@@ -96,31 +96,21 @@ void ChannelStrip::runStages (float* const* channels, int numSamples,
             channels[j][n] = tubeInput.processChannel (j, channels[j][n], tubeInputParams);
     }
 
-    // A stage that passes its input unchanged and moves no state for this block's settings is skipped.
+    // A stage that passes its input unchanged and moves no state for this block's settings is skipped
+    // (the equaliser and the compressor check for themselves).
     if (OptLevelerDSP::isActive (optLevelerParams))
         forEachSample<numChannels> (channels, numSamples,
                                     [&] (int j, float x) { return optLeveler.process (j, x, optLevelerParams); });
 
-    const auto runEq = [&]
-    {
-        if (eqParams.eqEnabled)
-            forEachSample<numChannels> (channels, numSamples, [&] (int j, float x) { return eq.process (j, x, eqParams); });
-    };
-    const auto runCompressor = [&]
-    {
-        if (compressor.isActive (compressorParams))
-            forEachSample<numChannels> (channels, numSamples,
-                                        [&] (int j, float x) { return compressor.process (j, x, compressorParams); });
-    };
     if (eqBeforeComp)
     {
-        runEq();
-        runCompressor();
+        eq.processBlock (channels, numChannels, numSamples, eqParams);
+        compressor.processBlock (channels, numChannels, numSamples, compressorParams);
     }
     else
     {
-        runCompressor();
-        runEq();
+        compressor.processBlock (channels, numChannels, numSamples, compressorParams);
+        eq.processBlock (channels, numChannels, numSamples, eqParams);
     }
 
     forEachSample<numChannels> (channels, numSamples, [&] (int j, float x) { return tubeSat.process (j, x, tubeSatParams); });

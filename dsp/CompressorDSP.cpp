@@ -191,6 +191,24 @@ float CompressorDSP::process (int channel, float x, const Params& p) noexcept
     return p.compType != 0 ? processVca (ch, x, a, s) : processVariMu (ch, x, a, s);
 }
 
+void CompressorDSP::processBlock (float* const* channels, int numBlockChannels, int numSamples, const Params& p) noexcept
+{
+    if (! isActive (p) || numSamples <= 0)
+        return;
+
+    lastType = p.compType;
+    const Settings& s = settingsFor (p);   // the record holds still for the block
+    const int n = std::min (numBlockChannels, 2);
+    for (int i = 0; i < numSamples; ++i)
+        for (int c = 0; c < n; ++c)
+        {
+            const int ch = clampChannel (c, numChannels);
+            float& x = channels[c][i];
+            const float a = detectorInput (ch, x, p);
+            x = p.compType != 0 ? processVca (ch, x, a, s) : processVariMu (ch, x, a, s);
+        }
+}
+
 float CompressorDSP::processVariMu (int channel, float x, float a, const Settings& s) noexcept
 {
     const double m = s.inputGain;

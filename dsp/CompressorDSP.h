@@ -121,6 +121,10 @@ public:
 
     float process (int channel, float x, const Params& params) noexcept;
 
+    /** process() over a block of numChannels (1 or 2) channels, in place, channel 0 then 1 in each
+        sample period; the settings are looked up once. */
+    void processBlock (float* const* channels, int numChannels, int numSamples, const Params& params) noexcept;
+
     /** Whether process() does anything with these settings (otherwise it returns x and moves no state). */
     bool isActive (const Params& params) const noexcept { return params.compEnabled && variMu.getNumChannels() != 0; }
 

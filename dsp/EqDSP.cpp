@@ -157,6 +157,11 @@ float EqDSP::process (int channel, float x, const Params& params) noexcept
         return static_cast<float> (opAmps[opAmpIndex (channel)].process (static_cast<double> (y)));
     }
 
+    return processPrepared (channel, x, gain, qLowMid, qHighMid);
+}
+
+float EqDSP::processPrepared (int channel, float x, const float (&gain)[numBands], float qLowMid, float qHighMid) noexcept
+{
     // The four filters are seeded alike, prepared together and always fed the same input, so
     // their noise sources move in lockstep: the first draws, the others take over its state.
     const double u = filters[low].noisyInput (x);
@@ -178,6 +183,35 @@ float EqDSP::process (int channel, float x, const Params& params) noexcept
     y = addBand (y, gain[high], highStep, [&] { return filters[high].highpassOf (highStep); });
 
     return static_cast<float> (opAmps[opAmpIndex (channel)].process (static_cast<double> (y)));
+}
+
+void EqDSP::processBlock (float* const* channels, int numBlockChannels, int numSamples, const Params& params) noexcept
+{
+    if (! params.eqEnabled)
+        return;
+
+    const int n = std::min (numBlockChannels, 2);
+    const bool settled = std::all_of (gainSmoothers.begin(), gainSmoothers.end(),
+                                      [] (const ParamSmoother& smoother) { return smoother.isSettled(); });
+    if (! settled || ! filters[low].isPrepared())
+    {
+        for (int i = 0; i < numSamples; ++i)
+            for (int c = 0; c < n; ++c)
+                channels[c][i] = process (c, channels[c][i], params);
+        return;
+    }
+
+    // Settled smoothers return their value unchanged on every step: the steps are skipped and
+    // the gains taken once, as every call of the block would take them.
+    float gain[numBands];
+    for (size_t b = 0; b < gainSmoothers.size(); ++b)
+        gain[b] = linearGains[b].from (gainSmoothers[b].current);
+    const float qLowMid = clampQ (params.eqLmQ);
+    const float qHighMid = clampQ (params.eqHmQ);
+
+    for (int i = 0; i < numSamples; ++i)
+        for (int c = 0; c < n; ++c)
+            channels[c][i] = processPrepared (c, channels[c][i], gain, qLowMid, qHighMid);
 }
 
 } // namespace halvane

@@ -58,6 +58,10 @@ public:
 
     float process (int channel, float x, const Params& params) noexcept;
 
+    /** process() over a block of numChannels (1 or 2) channels, in place, channel 0 then 1 in each
+        sample period. While the gain smoothers sit at their targets the gains are taken once. */
+    void processBlock (float* const* channels, int numChannels, int numSamples, const Params& params) noexcept;
+
     double getSampleRate() const noexcept { return sampleRate; }
     int getNumChannels() const noexcept { return numChannels; }
     const StateVariableFilter& getFilter (Band band) const noexcept { return filters[band]; }
@@ -83,6 +87,9 @@ private:
 
     /** Prepares the four filters at the present rate and channel count with their starting settings. */
     void prepareFilters() noexcept;
+
+    /** One sample through the prepared filters and the op-amp at the given linear gains. */
+    float processPrepared (int channel, float x, const float (&gain)[numBands], float qLowMid, float qHighMid) noexcept;
 
     /** y + (gain - 1) x output() as one fused multiply-add; output() is only made when it can change y. */
     template <typename BandOutput>

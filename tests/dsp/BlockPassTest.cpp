@@ -1,0 +1,126 @@
+// The stages' block passes against their per-sample calls: the same bits, whatever the block
+// sizes, with settings changing between blocks (smoothers ramping, then settled).
+
+#include "dsp/CompressorDSP.h"
+#include "dsp/EqDSP.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using halvane::CompressorDSP;
+using halvane::EqDSP;
+
+namespace
+{
+    constexpr int kLength = 6000;
+    const int kBlockSizes[] = { 1, 64, 7, 512, 33, 256 };
+
+    std::vector<std::vector<float>> testSignal (int channels)
+    {
+        std::vector<std::vector<float>> x (static_cast<size_t> (channels), std::vector<float> (kLength));
+        for (int c = 0; c < channels; ++c)
+            for (int n = 0; n < kLength; ++n)
+                x[static_cast<size_t> (c)][static_cast<size_t> (n)]
+                    = static_cast<float> ((n / 1500 % 2 == 0 ? 0.8 : 0.05) * std::sin (0.013 * n + c) + (n % 977 == 0 ? 0.9 : 0.0));
+        return x;
+    }
+
+    bool sameBits (const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b)
+    {
+        for (size_t c = 0; c < a.size(); ++c)
+            if (std::memcmp (a[c].data(), b[c].data(), a[c].size() * sizeof (float)) != 0)
+                return false;
+        return true;
+    }
+
+    /** Runs `perSample` on one copy and `perBlock` on another in blocks, with `change` applied to
+        the settings every few blocks; returns whether the outputs match bit for bit. */
+    template <typename Stage, typename Params, typename PerSample, typename PerBlock, typename Change>
+    bool blockEqualsSamples (Stage a, Stage b, Params params, int channels, PerSample perSample, PerBlock perBlock, Change change)
+    {
+        auto viaSamples = testSignal (channels);
+        auto viaBlocks = viaSamples;
+        int start = 0;
+        for (size_t block = 0; start < kLength; ++block)
+        {
+            if (block % 10 == 9)
+                change (params, block);
+            const int n = std::min (kBlockSizes[block % std::size (kBlockSizes)], kLength - start);
+            perSample (a, viaSamples, start, n, params);
+            std::vector<float*> pointers;
+            for (auto& ch : viaBlocks)
+                pointers.push_back (ch.data() + start);
+            perBlock (b, pointers.data(), channels, n, params);
+            start += n;
+        }
+        return sameBits (viaSamples, viaBlocks);
+    }
+} // namespace
+
+TEST (BlockPass, EqualiserBlockEqualsItsSamples)
+{
+    // A low rate, so that the gain smoothers settle (bit for bit) within a few blocks after each change.
+    for (int channels : { 1, 2 })
+    {
+        EqDSP eq;
+        eq.prepare (2000.0, channels);
+        EqDSP::Params p;
+        p.eqLowGain = 4.0f;
+        eq.updateBands (p);
+        const auto perSample = [] (EqDSP& s, std::vector<std::vector<float>>& x, int start, int n, const EqDSP::Params& params)
+        {
+            s.updateBands (params);
+            for (int i = start; i < start + n; ++i)
+                for (size_t c = 0; c < x.size(); ++c)
+                    x[c][static_cast<size_t> (i)] = s.process (static_cast<int> (c), x[c][static_cast<size_t> (i)], params);
+        };
+        const auto perBlock = [] (EqDSP& s, float* const* x, int numChannels, int n, const EqDSP::Params& params)
+        {
+            s.updateBands (params);
+            s.processBlock (x, numChannels, n, params);
+        };
+        const auto change = [] (EqDSP::Params& params, size_t block)
+        {
+            params.eqLowGain = block % 3 == 0 ? 0.0f : 4.0f;
+            params.eqHmGain = block % 2 == 0 ? -6.0f : 0.0f;
+            params.eqEnabled = block % 7 != 3;
+        };
+        EXPECT_TRUE (blockEqualsSamples (eq, eq, p, channels, perSample, perBlock, change)) << channels << " channels";
+    }
+}
+
+TEST (BlockPass, CompressorBlockEqualsItsSamples)
+{
+    for (int type : { 0, 1 })
+        for (int channels : { 1, 2 })
+        {
+            CompressorDSP comp;
+            comp.prepare (96000.0, channels);
+            CompressorDSP::Params p;
+            p.compType = type;
+            p.compThreshold = 0.5f;
+            p.compInput = 0.4f;
+            const auto perSample = [] (CompressorDSP& s, std::vector<std::vector<float>>& x, int start, int n, const CompressorDSP::Params& params)
+            {
+                for (int i = start; i < start + n; ++i)
+                    for (size_t c = 0; c < x.size(); ++c)
+                        x[c][static_cast<size_t> (i)] = s.process (static_cast<int> (c), x[c][static_cast<size_t> (i)], params);
+            };
+            const auto perBlock = [] (CompressorDSP& s, float* const* x, int numChannels, int n, const CompressorDSP::Params& params)
+            {
+                s.processBlock (x, numChannels, n, params);
+            };
+            const auto change = [] (CompressorDSP::Params& params, size_t block)
+            {
+                params.compThreshold = block % 2 == 0 ? 0.3f : 0.9f;
+                params.compStereoLink = block % 3 != 0;
+                params.compScHpf = block % 4 == 1;
+                params.compEnabled = block % 9 != 4;
+            };
+            EXPECT_TRUE (blockEqualsSamples (comp, comp, p, channels, perSample, perBlock, change))
+                << "type " << type << ", " << channels << " channels";
+        }
+}
