@@ -44,6 +44,9 @@ template <typename PassPoint>
 void MsMatrixDSP::runMatrix (float* left, float* right, int numSamples, float midGain, float sideGain,
                              PassPoint&& passPoint) noexcept
 {
+    // Encoders over the block, then decoders: each matrix point's state depends only on its own
+    // input, so the two passes give what one pass per sample gives, with shorter dependency
+    // chains per loop. The scaled mid and side wait in the channels' own samples.
     for (int n = 0; n < numSamples; ++n)
     {
         const float l = left[n];
@@ -52,8 +55,14 @@ void MsMatrixDSP::runMatrix (float* left, float* right, int numSamples, float mi
         const double mid = static_cast<double> (l + r) * 0.5;
         const double side = static_cast<double> (l - r) * 0.5;
 
-        const float m = midGain * static_cast<float> (passPoint (midEncoder, mid));
-        const float s = sideGain * static_cast<float> (passPoint (sideEncoder, side));
+        left[n] = midGain * static_cast<float> (passPoint (midEncoder, mid));
+        right[n] = sideGain * static_cast<float> (passPoint (sideEncoder, side));
+    }
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const float m = left[n];
+        const float s = right[n];
 
         left[n] = static_cast<float> (passPoint (leftDecoder, static_cast<double> (m + s)));
         right[n] = static_cast<float> (passPoint (rightDecoder, static_cast<double> (m - s)));
