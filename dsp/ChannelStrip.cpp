@@ -89,12 +89,7 @@ void ChannelStrip::runStages (float* const* channels, int numSamples,
                               const TubeSatDSP::Params& tubeSatParams,
                               bool eqBeforeComp) noexcept
 {
-    for (int n = 0; n < numSamples; ++n)
-    {
-        tubeInput.advanceSamplePeriod();
-        for (int j = 0; j < numChannels; ++j)
-            channels[j][n] = tubeInput.processChannel (j, channels[j][n], tubeInputParams);
-    }
+    tubeInput.processBlock (channels, numChannels, numSamples, tubeInputParams);
 
     // A stage that passes its input unchanged and moves no state for this block's settings is skipped
     // (the equaliser and the compressor check for themselves).

@@ -192,11 +192,14 @@ void TubeInputDSP::updateIndicator (float x2, float x3) noexcept
 
 // The signal passes between the steps as a single-precision sample; the transformer, the supply
 // and the preamp keep their state in double precision.
-float TubeInputDSP::processChannel (int channel, float x, const Params& params) noexcept
+inline float TubeInputDSP::transformerStep (int channel, float x) noexcept
+{
+    return static_cast<float> (inputTransformers[index (channel, numChannels)].process (x, transformerDrive, 10.0));
+}
+
+inline float TubeInputDSP::afterTransformer (int channel, float x1, const Params& params) noexcept
 {
     const int j = clampChannel (channel, numChannels);
-
-    const float x1 = static_cast<float> (inputTransformers[index (j, numChannels)].process (x, transformerDrive, 10.0));
 
     if (! (params.temperature == supplyTemperature))   // per block at most; NaN key after a rate change
         updateSupplyCoefficients (params.temperature);
@@ -217,6 +220,41 @@ float TubeInputDSP::processChannel (int channel, float x, const Params& params) 
 
     const float x4 = trimGain * x3;   // after the tube: sets the level into the rest of the strip
     return params.hpfEnabled ? highPass.processAll (j, x4).highpass : x4;
+}
+
+float TubeInputDSP::processChannel (int channel, float x, const Params& params) noexcept
+{
+    const int j = clampChannel (channel, numChannels);
+    return afterTransformer (j, transformerStep (j, x), params);
+}
+
+void TubeInputDSP::processBlock (float* const* channels, int numBlockChannels, int numSamples, const Params& params) noexcept
+{
+    const int n = std::min (numBlockChannels, 2);
+    const bool settled = trimSmoother.isSettled() && driveSmoother.isSettled() && biasSmoother.isSettled();
+    if (! settled)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            advanceSamplePeriod();
+            for (int c = 0; c < n; ++c)
+                channels[c][i] = processChannel (c, channels[c][i], params);
+        }
+        return;
+    }
+
+    // Settled smoothers (a step leaves them as they are): every period's advanceSamplePeriod()
+    // would recompute the same values, so it runs once. The transformers, whose state depends
+    // only on their own input, then run over the whole block before the rest of the stage, which
+    // shortens each loop's dependency chain.
+    if (numSamples > 0)
+        advanceSamplePeriod();
+    for (int i = 0; i < numSamples; ++i)
+        for (int c = 0; c < n; ++c)
+            channels[c][i] = transformerStep (clampChannel (c, numChannels), channels[c][i]);
+    for (int i = 0; i < numSamples; ++i)
+        for (int c = 0; c < n; ++c)
+            channels[c][i] = afterTransformer (c, channels[c][i], params);
 }
 
 const TransformerPrimitive& TubeInputDSP::getInputTransformer (int channel) const noexcept

@@ -54,6 +54,10 @@ public:
     /** One sample of one channel through the whole stage. */
     float processChannel (int channel, float x, const Params& params) noexcept;
 
+    /** The stage over a block of numChannels (1 or 2) channels, in place: per sample period
+        advanceSamplePeriod(), then processChannel() for channel 0, then 1. */
+    void processBlock (float* const* channels, int numChannels, int numSamples, const Params& params) noexcept;
+
     /** Copies the working indicator into the shared atomic (end of block). */
     void publishIndicator() noexcept { tubeCompressionShared.store (tubeCompression, std::memory_order_relaxed); }
 
@@ -91,6 +95,12 @@ public:
     const ParamSmoother& getTrimSmoother() const noexcept { return trimSmoother; }
 
 private:
+    /** The input transformer's step of processChannel(). */
+    float transformerStep (int channel, float x) noexcept;
+
+    /** The rest of processChannel(): supply, preamp, trim and high-pass on the transformer's output. */
+    float afterTransformer (int channel, float x1, const Params& params) noexcept;
+
     void prepareRateDependents (double rate);
     void updateSupplyCoefficients (float celsius) noexcept;
     double followLoad (int channel, float x) noexcept;

@@ -3,6 +3,7 @@
 
 #include "dsp/CompressorDSP.h"
 #include "dsp/EqDSP.h"
+#include "dsp/TubeInputDSP.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 using halvane::CompressorDSP;
 using halvane::EqDSP;
+using halvane::TubeInputDSP;
 
 namespace
 {
@@ -36,10 +38,10 @@ namespace
         return true;
     }
 
-    /** Runs `perSample` on one copy and `perBlock` on another in blocks, with `change` applied to
-        the settings every few blocks; returns whether the outputs match bit for bit. */
+    /** Runs `perSample` on one stage and `perBlock` on an identical one in blocks, with `change`
+        applied to the settings every few blocks; returns whether the outputs match bit for bit. */
     template <typename Stage, typename Params, typename PerSample, typename PerBlock, typename Change>
-    bool blockEqualsSamples (Stage a, Stage b, Params params, int channels, PerSample perSample, PerBlock perBlock, Change change)
+    bool blockEqualsSamples (Stage& a, Stage& b, Params params, int channels, PerSample perSample, PerBlock perBlock, Change change)
     {
         auto viaSamples = testSignal (channels);
         auto viaBlocks = viaSamples;
@@ -88,7 +90,8 @@ TEST (BlockPass, EqualiserBlockEqualsItsSamples)
             params.eqHmGain = block % 2 == 0 ? -6.0f : 0.0f;
             params.eqEnabled = block % 7 != 3;
         };
-        EXPECT_TRUE (blockEqualsSamples (eq, eq, p, channels, perSample, perBlock, change)) << channels << " channels";
+        EqDSP copy = eq;
+        EXPECT_TRUE (blockEqualsSamples (eq, copy, p, channels, perSample, perBlock, change)) << channels << " channels";
     }
 }
 
@@ -120,7 +123,46 @@ TEST (BlockPass, CompressorBlockEqualsItsSamples)
                 params.compScHpf = block % 4 == 1;
                 params.compEnabled = block % 9 != 4;
             };
-            EXPECT_TRUE (blockEqualsSamples (comp, comp, p, channels, perSample, perBlock, change))
+            CompressorDSP copy = comp;
+            EXPECT_TRUE (blockEqualsSamples (comp, copy, p, channels, perSample, perBlock, change))
                 << "type " << type << ", " << channels << " channels";
         }
+}
+
+TEST (BlockPass, TubeInputBlockEqualsItsSamples)
+{
+    // A low rate, so that the smoothers settle within a few blocks after each change.
+    for (int channels : { 1, 2 })
+    {
+        TubeInputDSP stage, twin;
+        stage.prepare (2000.0, channels);
+        twin.prepare (2000.0, channels);
+        TubeInputDSP::Params p;
+        const auto perSample = [] (TubeInputDSP& s, std::vector<std::vector<float>>& x, int start, int n, const TubeInputDSP::Params& params)
+        {
+            s.setTargets (params);
+            for (int i = start; i < start + n; ++i)
+            {
+                s.advanceSamplePeriod();
+                for (size_t c = 0; c < x.size(); ++c)
+                    x[c][static_cast<size_t> (i)] = s.processChannel (static_cast<int> (c), x[c][static_cast<size_t> (i)], params);
+            }
+        };
+        const auto perBlock = [] (TubeInputDSP& s, float* const* x, int numChannels, int n, const TubeInputDSP::Params& params)
+        {
+            s.setTargets (params);
+            s.processBlock (x, numChannels, n, params);
+        };
+        const auto change = [] (TubeInputDSP::Params& params, size_t block)
+        {
+            params.tubeDrive = block % 3 == 0 ? 0.0f : 0.6f;
+            params.inputTrim = block % 4 == 1 ? 5.0f : 0.0f;
+            params.tubeBias = block % 5 == 2 ? 0.3f : 0.5f;
+            params.tubeType = static_cast<int> (block % 3);
+            params.temperature = block % 2 == 0 ? 25.0f : 60.0f;
+            params.hpfEnabled = block % 7 == 3;
+            params.sagDepth = block % 2 == 0 ? 0.3f : 1.5f;
+        };
+        EXPECT_TRUE (blockEqualsSamples (stage, twin, p, channels, perSample, perBlock, change)) << channels << " channels";
+    }
 }
