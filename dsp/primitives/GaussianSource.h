@@ -29,7 +29,15 @@ public:
     /** Advances the engine and returns its new state (1 .. 2147483646). */
     std::uint32_t next() noexcept
     {
-        x = static_cast<std::uint32_t> ((kMultiplier * static_cast<std::int64_t> (x)) % kModulus);
+        // 48271 x mod (2^31 - 1) without a division: since 2^31 = 1 modulo 2^31 - 1, the product's
+        // bits above 31 add to its low 31 bits, and one subtraction brings the sum into range. The
+        // exact residue, reached with a shorter dependency chain than the compiler's modulo (the
+        // engine's steps follow one another, so their latency adds up).
+        const std::uint64_t product = static_cast<std::uint64_t> (kMultiplier) * x;
+        std::uint64_t r = (product & static_cast<std::uint64_t> (kModulus)) + (product >> 31);
+        if (r >= static_cast<std::uint64_t> (kModulus))
+            r -= static_cast<std::uint64_t> (kModulus);
+        x = static_cast<std::uint32_t> (r);
         return x;
     }
 
