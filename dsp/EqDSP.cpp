@@ -160,15 +160,22 @@ float EqDSP::process (int channel, float x, const Params& params) noexcept
     return processPrepared (channel, x, gain, qLowMid, qHighMid);
 }
 
+void EqDSP::alignNoiseSources() noexcept
+{
+    for (size_t b = lowMid; b < filters.size(); ++b)
+        filters[b].followNoiseOf (filters[low]);
+}
+
 float EqDSP::processPrepared (int channel, float x, const float (&gain)[numBands], float qLowMid, float qHighMid) noexcept
 {
-    // The four filters are seeded alike, prepared together and always fed the same input, so
-    // their noise sources move in lockstep: the first draws, the others take over its state.
     const double u = filters[low].noisyInput (x);
     if (StateVariableFilter::drawsNoise (x))
-        for (size_t b = lowMid; b < filters.size(); ++b)
-            filters[b].followNoiseOf (filters[low]);
+        alignNoiseSources();
+    return processNoisy (channel, x, u, gain, qLowMid, qHighMid);
+}
 
+inline float EqDSP::processNoisy (int channel, float x, double u, const float (&gain)[numBands], float qLowMid, float qHighMid) noexcept
+{
     const auto lowStep = filters[low].advance (channel, u);
     const auto lowMidStep = filters[lowMid].advance (channel, u);
     const auto highMidStep = filters[highMid].advance (channel, u);
@@ -209,9 +216,29 @@ void EqDSP::processBlock (float* const* channels, int numBlockChannels, int numS
     const float qLowMid = clampQ (params.eqLmQ);
     const float qHighMid = clampQ (params.eqHmQ);
 
-    for (int i = 0; i < numSamples; ++i)
-        for (int c = 0; c < n; ++c)
-            channels[c][i] = processPrepared (c, channels[c][i], gain, qLowMid, qHighMid);
+    // The noise does not depend on the filters, only on the input: it is drawn for a chunk of
+    // samples first (in the same order, from the low band's source), then the filters run, so
+    // the engine's serial chain and the filters' overlap instead of alternating.
+    constexpr int kChunk = 64;
+    double noisy[2][kChunk];
+    for (int start = 0; start < numSamples; start += kChunk)
+    {
+        const int length = std::min (kChunk, numSamples - start);
+        bool drew = false;
+        for (int i = 0; i < length; ++i)
+            for (int c = 0; c < n; ++c)
+            {
+                const float x = channels[c][start + i];
+                noisy[c][i] = filters[low].noisyInput (x);
+                drew = drew || StateVariableFilter::drawsNoise (x);
+            }
+        if (drew)
+            alignNoiseSources();   // nothing reads the other bands' sources in between
+
+        for (int i = 0; i < length; ++i)
+            for (int c = 0; c < n; ++c)
+                channels[c][start + i] = processNoisy (c, channels[c][start + i], noisy[c][i], gain, qLowMid, qHighMid);
+    }
 }
 
 } // namespace halvane

@@ -91,6 +91,13 @@ private:
     /** One sample through the prepared filters and the op-amp at the given linear gains. */
     float processPrepared (int channel, float x, const float (&gain)[numBands], float qLowMid, float qHighMid) noexcept;
 
+    /** The same after the noise: u is x with the noise the low band's source drew for it. */
+    float processNoisy (int channel, float x, double u, const float (&gain)[numBands], float qLowMid, float qHighMid) noexcept;
+
+    /** The four filters are seeded alike, prepared together and always fed the same input, so their
+        noise sources move in lockstep: the low band's draws, the others take over its state. */
+    void alignNoiseSources() noexcept;
+
     /** y + (gain - 1) x output() as one fused multiply-add; output() is only made when it can change y. */
     template <typename BandOutput>
     static float addBand (float y, float gain, const StateVariableFilter::Step& step, BandOutput output) noexcept;
