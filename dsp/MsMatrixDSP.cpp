@@ -79,8 +79,46 @@ void MsMatrixDSP::process (float* left, float* right, int numSamples, const Para
         runMatrix (left, right, numSamples, midGain, sideGain,
                    [this] (Point point, double v) { return opAmps[point].process (v); });
     else
-        runMatrix (left, right, numSamples, midGain, sideGain,
-                   [this] (Point point, double v) { return transformers[point].process (v, kIronDrive, kIronTempOffset); });
+        runIron (left, right, numSamples, midGain, sideGain);
+}
+
+void MsMatrixDSP::runIron (float* left, float* right, int numSamples, float midGain, float sideGain) noexcept
+{
+    // runMatrix with the transformers, a chunk at a time through each pair of matrix points.
+    TransformerPrimitive* const encoders[] = { &transformers[midEncoder], &transformers[sideEncoder] };
+    TransformerPrimitive* const decoders[] = { &transformers[leftDecoder], &transformers[rightDecoder] };
+    constexpr int kChunk = 64;
+    double a[kChunk], b[kChunk];
+    double* const pair[] = { a, b };
+
+    for (int start = 0; start < numSamples; start += kChunk)
+    {
+        const int length = std::min (kChunk, numSamples - start);
+        float* const l = left + start;
+        float* const r = right + start;
+
+        for (int i = 0; i < length; ++i)
+        {
+            a[i] = static_cast<double> (l[i] + r[i]) * 0.5;
+            b[i] = static_cast<double> (l[i] - r[i]) * 0.5;
+        }
+        TransformerPrimitive::processBlock (encoders, pair, 2, length, kIronDrive, kIronTempOffset);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const float m = midGain * static_cast<float> (a[i]);
+            const float s = sideGain * static_cast<float> (b[i]);
+            a[i] = static_cast<double> (m + s);
+            b[i] = static_cast<double> (m - s);
+        }
+        TransformerPrimitive::processBlock (decoders, pair, 2, length, kIronDrive, kIronTempOffset);
+
+        for (int i = 0; i < length; ++i)
+        {
+            l[i] = static_cast<float> (a[i]);
+            r[i] = static_cast<float> (b[i]);
+        }
+    }
 }
 
 } // namespace halvane

@@ -53,6 +53,9 @@ private:
     static void runMatrix (float* left, float* right, int numSamples, float midGain, float sideGain,
                            PassPoint&& passPoint) noexcept;
 
+    /** runMatrix through the transformers ("Iron"), in block passes. */
+    void runIron (float* left, float* right, int numSamples, float midGain, float sideGain) noexcept;
+
     double sampleRate = 44100.0;
     std::array<TransformerPrimitive, numPoints> transformers;
     std::array<OpAmpModel, numPoints> opAmps;   // "TL072CP" until prepared

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace halvane
 {
@@ -86,6 +87,121 @@ void TransformerPrimitive::prepare (double newSampleRate) noexcept
     const double turnsSquared = std::max (config.turnsRatio * config.turnsRatio, 1e-6);
     const double copperLoss = config.windingResistance + config.secondaryResistance / turnsSquared;
     insertionGain = std::clamp (1.0 / (1.0 + 1e-4 * copperLoss), 0.9, 1.0);
+}
+
+template <std::size_t count>
+void TransformerPrimitive::processChunk (TransformerPrimitive* const* transformers, double* const* samples, int start,
+                                         int length) noexcept
+{
+    // The transformers' states and constants in locals (no call interrupts them within a pass),
+    // the transformers side by side in each loop.
+    constexpr std::size_t kMaxLength = 64;
+    double ratio[count][kMaxLength];   // core / saturation, then its tanh
+    double hpState[count], core[count], hpCoeff[count], driveGain[count], riseRate[count], fallRate[count];
+    double saturation[count];
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        const TransformerPrimitive& t = *transformers[k];
+        hpState[k] = t.hpState;
+        core[k] = t.core;
+        hpCoeff[k] = t.hpCoeff;
+        driveGain[k] = t.driveGain;
+        riseRate[k] = t.riseRate;
+        fallRate[k] = t.fallRate;
+        saturation[k] = t.saturation;
+    }
+
+    // Before the tanh: primary highpass and core lag.
+    for (int i = 0; i < length; ++i)
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            const double x = samples[k][start + i];
+            hpState[k] = hpState[k] + hpCoeff[k] * (x - hpState[k]);
+            const double h = x - hpState[k];
+            const double u = h * driveGain[k] - core[k];
+            const double rate = u > 0.0 ? riseRate[k] : fallRate[k];
+            core[k] = core[k] + u * rate;
+            ratio[k][i] = core[k] / saturation[k];
+        }
+
+    for (int i = 0; i < length; ++i)
+        for (std::size_t k = 0; k < count; ++k)
+            ratio[k][i] = std::tanh (ratio[k][i]);
+
+    double sampleRate[count], eddyLoss[count], turnsRatio[count], resonanceCoeff[count], dampingQ[count];
+    double resonanceMix[count], outputLpCoeff[count], insertionGain[count];
+    bool invert[count];
+    double lastOut[count], lossState[count], bandState[count], lowState[count], outputLpState[count];
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        const TransformerPrimitive& t = *transformers[k];
+        sampleRate[k] = t.sampleRate;
+        eddyLoss[k] = t.config.eddyLoss;
+        turnsRatio[k] = t.config.turnsRatio;
+        resonanceCoeff[k] = t.resonanceCoeff;
+        dampingQ[k] = t.dampingQ;
+        resonanceMix[k] = t.resonanceMix;
+        outputLpCoeff[k] = t.outputLpCoeff;
+        insertionGain[k] = t.insertionGain;
+        invert[k] = t.invertPolarity;
+        lastOut[k] = t.lastOut;
+        lossState[k] = t.lossState;
+        bandState[k] = t.bandState;
+        lowState[k] = t.lowState;
+        outputLpState[k] = t.outputLpState;
+    }
+
+    // After the tanh: eddy loss, resonance, output lowpass, insertion gain, polarity.
+    for (int i = 0; i < length; ++i)
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            const double y = saturation[k] * ratio[k][i] / driveGain[k];
+            const double d = sampleRate[k] * std::abs (y - lastOut[k]);
+            const double e = eddyLoss[k] * (d * d);
+            lossState[k] = 0.999 * lossState[k] + 0.001 * std::min (e, 0.02);
+            lastOut[k] = y;
+
+            const double y2 = turnsRatio[k] * y * (1.0 - lossState[k]);
+            bandState[k] = bandState[k] + resonanceCoeff[k] * (y2 - lowState[k] - bandState[k] / dampingQ[k]);
+            lowState[k] = lowState[k] + resonanceCoeff[k] * bandState[k];
+
+            const double o = y2 + bandState[k] * resonanceMix[k];
+            outputLpState[k] = outputLpState[k] + outputLpCoeff[k] * (o - outputLpState[k]);
+
+            const double result = insertionGain[k] * outputLpState[k];
+            samples[k][start + i] = invert[k] ? -result : result;
+        }
+
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        TransformerPrimitive& t = *transformers[k];
+        t.hpState = hpState[k];
+        t.core = core[k];
+        t.lastOut = lastOut[k];
+        t.lossState = lossState[k];
+        t.bandState = bandState[k];
+        t.lowState = lowState[k];
+        t.outputLpState = outputLpState[k];
+    }
+}
+
+void TransformerPrimitive::processBlock (TransformerPrimitive* const* transformers, double* const* samples, int count,
+                                         int numSamples, double drive, double tempOffset) noexcept
+{
+    for (int k = 0; k < count; ++k)
+        if (! (drive == transformers[k]->termsDrive && tempOffset == transformers[k]->termsTempOffset))
+            transformers[k]->updateDriveTerms (drive, tempOffset);
+
+    constexpr int kChunk = 64;
+    for (int start = 0; start < numSamples; start += kChunk)
+    {
+        const int length = std::min (kChunk, numSamples - start);
+        if (count == 2)
+            processChunk<2> (transformers, samples, start, length);
+        else
+            for (int k = 0; k < count; ++k)
+                processChunk<1> (transformers + k, samples + k, start, length);
+    }
 }
 
 } // namespace halvane

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace halvane
@@ -61,6 +62,15 @@ public:
     /** One sample. Inline: the chain calls it for every transformer on every sample. */
     double process (double x, double drive, double tempOffset) noexcept;
 
+    /** process() over blocks: samples[k][i] <- transformers[k]->process (samples[k][i], drive,
+        tempOffset) for count (1 or 2) transformers at one drive and offset, each transformer's
+        samples in order. The operations per sample are the same; they run in three passes per
+        chunk of samples - the part before the tanh (whose state depends only on the input), the
+        tanh, the part after it (whose state depends only on the tanh's results) - so that no call
+        interrupts the state's arithmetic, and two transformers' chains run side by side. */
+    static void processBlock (TransformerPrimitive* const* transformers, double* const* samples, int count,
+                              int numSamples, double drive, double tempOffset) noexcept;
+
     const Config& getConfig() const noexcept { return config; }
     double getSampleRate() const noexcept { return sampleRate; }
     double getHpCoeff() const noexcept { return hpCoeff; }
@@ -68,6 +78,10 @@ public:
     double getInsertionGain() const noexcept { return insertionGain; }
 
 private:
+    template <std::size_t count>
+    static void processChunk (TransformerPrimitive* const* transformers, double* const* samples, int start,
+                              int length) noexcept;
+
     /** The factors that depend only on drive, temperature offset and the row. Owners hold drive
         and offset still for a block or longer, so they are recomputed only when one changes (same
         expressions, so the same values; -0 and +0 give the same factors, and a NaN key recomputes). */
