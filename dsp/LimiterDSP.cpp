@@ -73,12 +73,10 @@ void LimiterDSP::process (float* const* channels, int numBlockChannels, int numS
     const auto coefficients = compressor.makeCoefficients (compressorParams (params));
     const int n = std::min (numBlockChannels, 2);
 
-    for (int i = 0; i < numSamples; ++i)
-        for (int c = 0; c < n; ++c)
-        {
-            const double y = compressor.process (c, channels[c][i], coefficients);
-            channels[c][i] = static_cast<float> (std::clamp (y, -ceilingGain, ceilingGain));
-        }
+    compressor.processBlock (channels, n, numSamples, coefficients);
+    for (int c = 0; c < n; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            channels[c][i] = static_cast<float> (std::clamp (static_cast<double> (channels[c][i]), -ceilingGain, ceilingGain));
 }
 
 void LimiterDSP::processOutput (float* const* channels, int numBlockChannels, int numSamples, const Params& params) noexcept

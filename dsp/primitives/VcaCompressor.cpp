@@ -112,16 +112,26 @@ double VcaCompressor::applyColour (double v, double tolerance, double gain) noex
     return v;
 }
 
+inline double VcaCompressor::softLimit (double a) noexcept
+{
+    const double s = std::max (kDetectorScale, 0.05);
+    return 2.0 * s * std::tanh (a * 0.5 / s);
+}
+
 VcaCompressor::CoreOutput VcaCompressor::processCore (int channel, double a, double x,
                                                       const Coefficients& c) noexcept
 {
     if (records.empty())   // never prepared: unity gain, no colour
         return { x, 1.0 };
+    return processLimited (channel, softLimit (a), x, c);
+}
+
+inline VcaCompressor::CoreOutput VcaCompressor::processLimited (int channel, double limited, double x,
+                                                                const Coefficients& c) noexcept
+{
     auto& r = records[static_cast<std::size_t> (clampChannel (channel, getNumChannels()))];
 
     // Soft-limited square-law detector input.
-    const double s = std::max (kDetectorScale, 0.05);
-    const double limited = 2.0 * s * std::tanh (a * 0.5 / s);
     const double d = limited * limited;
 
     // RC timing: the attack resistance while the detector input rises, else the release one.
@@ -154,6 +164,37 @@ float VcaCompressor::process (int channel, float x, const Coefficients& c) noexc
 {
     const double lv = processCore (channel, x, x, c).coloured;
     return static_cast<float> (((1.0 - c.mix) * x) * c.outputGain + lv * c.outputGain * c.mix);
+}
+
+void VcaCompressor::processBlock (float* const* channels, int numBlockChannels, int numSamples,
+                                  const Coefficients& c) noexcept
+{
+    const int n = std::min (numBlockChannels, 2);
+    if (records.empty())
+    {
+        for (int i = 0; i < numSamples; ++i)
+            for (int ch = 0; ch < n; ++ch)
+                channels[ch][i] = process (ch, channels[ch][i], c);
+        return;
+    }
+
+    constexpr int kChunk = 64;
+    double limited[2][kChunk];
+    for (int start = 0; start < numSamples; start += kChunk)
+    {
+        const int length = std::min (kChunk, numSamples - start);
+        for (int i = 0; i < length; ++i)
+            for (int ch = 0; ch < n; ++ch)
+                limited[ch][i] = softLimit (channels[ch][start + i]);
+
+        for (int i = 0; i < length; ++i)
+            for (int ch = 0; ch < n; ++ch)
+            {
+                const float x = channels[ch][start + i];
+                const double lv = processLimited (ch, limited[ch][i], x, c).coloured;
+                channels[ch][start + i] = static_cast<float> (((1.0 - c.mix) * x) * c.outputGain + lv * c.outputGain * c.mix);
+            }
+    }
 }
 
 float VcaCompressor::process (int channel, float x, const Params& params) noexcept

@@ -102,6 +102,11 @@ public:
         updates the channel's record and returns Lv and G. */
     CoreOutput processCore (int channel, double a, double x, const Coefficients& coefficients) noexcept;
 
+    /** process (channel, x, coefficients) over a block of numChannels channels, in place, channel 0
+        then 1 in each sample period. The detector's soft limit depends only on the input, so its
+        tanh is taken for a chunk of samples first; the rest then runs without a call. */
+    void processBlock (float* const* channels, int numChannels, int numSamples, const Coefficients& coefficients) noexcept;
+
     /** The VCA colour on a gain-controlled sample v at gain g with cell tolerance t: even-order term
         (t - 1) 3e-4 v|v|, odd-order term 8e-4 max(1 - g, 0) v^3, then a tanh clip above 8. */
     static double applyColour (double v, double tolerance, double gain) noexcept;
@@ -112,6 +117,12 @@ public:
     const ChannelRecord& getRecord (int channel) const noexcept { return records[static_cast<std::size_t> (channel)]; }
 
 private:
+    /** The detector's soft limit of input a: 2 s tanh(a / (2 s)) with s the detector scale. */
+    static double softLimit (double a) noexcept;
+
+    /** processCore after the soft limit: limited is softLimit (a). */
+    CoreOutput processLimited (int channel, double limited, double x, const Coefficients& coefficients) noexcept;
+
     static double detectorAlpha (double resistance, double sampleRate) noexcept;
     double gainLawDb (double levelDb, const Coefficients& coefficients) const noexcept;
     void resetRecords() noexcept;

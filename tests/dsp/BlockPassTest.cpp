@@ -4,6 +4,7 @@
 #include "dsp/CompressorDSP.h"
 #include "dsp/EqDSP.h"
 #include "dsp/TubeInputDSP.h"
+#include "dsp/primitives/VcaCompressor.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 using halvane::CompressorDSP;
 using halvane::EqDSP;
 using halvane::TubeInputDSP;
+using halvane::VcaCompressor;
 
 namespace
 {
@@ -164,5 +166,38 @@ TEST (BlockPass, TubeInputBlockEqualsItsSamples)
             params.sagDepth = block % 2 == 0 ? 0.3f : 1.5f;
         };
         EXPECT_TRUE (blockEqualsSamples (stage, twin, p, channels, perSample, perBlock, change)) << channels << " channels";
+    }
+}
+
+TEST (BlockPass, VcaCompressorBlockEqualsItsSamples)
+{
+    for (int channels : { 1, 2 })
+    {
+        VcaCompressor vca, twin;
+        vca.prepare (channels, 96000.0);
+        twin.prepare (channels, 96000.0);
+        VcaCompressor::Params p;
+        p.threshold = 0.4f;
+        p.ratio = 1.0f;
+        p.hardKnee = 1;
+        const auto perSample = [] (VcaCompressor& s, std::vector<std::vector<float>>& x, int start, int n, const VcaCompressor::Params& params)
+        {
+            const auto c = s.makeCoefficients (params);
+            for (int i = start; i < start + n; ++i)
+                for (size_t ch = 0; ch < x.size(); ++ch)
+                    x[ch][static_cast<size_t> (i)] = s.process (static_cast<int> (ch), x[ch][static_cast<size_t> (i)], c);
+        };
+        const auto perBlock = [] (VcaCompressor& s, float* const* x, int numChannels, int n, const VcaCompressor::Params& params)
+        {
+            s.processBlock (x, numChannels, n, s.makeCoefficients (params));
+        };
+        const auto change = [] (VcaCompressor::Params& params, size_t block)
+        {
+            params.threshold = block % 2 == 0 ? 0.2f : 1.0f;
+            params.release = block % 3 == 0 ? 0.05f : 0.8f;
+            params.hardKnee = block % 4 == 1 ? 0u : 1u;
+            params.mix = block % 5 == 2 ? 0.5f : 1.0f;
+        };
+        EXPECT_TRUE (blockEqualsSamples (vca, twin, p, channels, perSample, perBlock, change)) << channels << " channels";
     }
 }
