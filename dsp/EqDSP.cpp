@@ -124,9 +124,8 @@ float EqDSP::addBand (float y, float gain, const StateVariableFilter::Step& step
     // at most a few times their size). The output, and the tanh of its saturation, are then not
     // needed. Anything else (y zero or not finite, huge or non-finite values) takes the full path,
     // where the sign of zero and the NaNs come out as they always did.
-    constexpr double kBound = 1e30;
     if (gain == 1.0f && std::isfinite (y) && y != 0.0f
-        && std::abs (step.u) <= kBound && std::abs (step.b) <= kBound && std::abs (step.l) <= kBound)
+        && std::abs (step.u) <= kUnityBound && std::abs (step.b) <= kUnityBound && std::abs (step.l) <= kUnityBound)
         return y;
     return std::fma (gain - 1.0f, output(), y);
 }
@@ -171,19 +170,30 @@ float EqDSP::processPrepared (int channel, float x, const float (&gain)[numBands
     const double u = filters[low].noisyInput (x);
     if (StateVariableFilter::drawsNoise (x))
         alignNoiseSources();
-    return processNoisy (channel, x, u, gain, qLowMid, qHighMid);
+    return processNoisy<false> (channel, static_cast<size_t> (clampChannel (channel, filters[low].getNumChannels())), x, u,
+                                gain, qLowMid, qHighMid);
 }
 
-inline float EqDSP::processNoisy (int channel, float x, double u, const float (&gain)[numBands], float qLowMid, float qHighMid) noexcept
+template <bool allUnity>
+inline float EqDSP::processNoisy (int channel, size_t filterChannel, float x, double u, const float (&gain)[numBands],
+                                  float qLowMid, float qHighMid) noexcept
 {
-    const auto lowStep = filters[low].advance (channel, u);
-    const auto lowMidStep = filters[lowMid].advance (channel, u);
-    const auto highMidStep = filters[highMid].advance (channel, u);
-    const auto highStep = filters[high].advance (channel, u);
+    const auto lowStep = filters[low].advanceAt (filterChannel, u);
+    const auto lowMidStep = filters[lowMid].advanceAt (filterChannel, u);
+    const auto highMidStep = filters[highMid].advanceAt (filterChannel, u);
+    const auto highStep = filters[high].advanceAt (filterChannel, u);
+
+    // All bands at unity: when the sum of the magnitudes is bounded, every band passes the
+    // unity test of addBand and y stays x; this tests that once (sums of magnitudes bound each
+    // one, and a non-finite value fails the test).
+    float y = x;
+    if (allUnity && std::isfinite (x) && x != 0.0f
+        && std::abs (u) + std::abs (lowStep.b) + std::abs (lowStep.l) + std::abs (lowMidStep.b) + std::abs (lowMidStep.l)
+               + std::abs (highMidStep.b) + std::abs (highMidStep.l) + std::abs (highStep.b) + std::abs (highStep.l) <= kUnityBound)
+        return static_cast<float> (opAmps[opAmpIndex (channel)].process (static_cast<double> (y)));
 
     // Parallel sum, one fused multiply-add per band in band order; the peaking bands are
     // normalised by their Q. Each band makes only the output it adds.
-    float y = x;
     y = addBand (y, gain[low], lowStep, [&] { return StateVariableFilter::lowpassOf (lowStep); });
     y = addBand (y, gain[lowMid], lowMidStep, [&] { return StateVariableFilter::bandpassOf (lowMidStep) / qLowMid; });
     y = addBand (y, gain[highMid], highMidStep, [&] { return StateVariableFilter::bandpassOf (highMidStep) / qHighMid; });
@@ -219,7 +229,7 @@ void EqDSP::processBlock (float* const* channels, int numBlockChannels, int numS
     // The noise does not depend on the filters, only on the input: it is drawn for a chunk of
     // samples first (in the same order, from the low band's source), then the filters run, so
     // the engine's serial chain and the filters' overlap instead of alternating.
-    constexpr int kChunk = 64;
+    const bool allUnity = std::all_of (std::begin (gain), std::end (gain), [] (float g) { return g == 1.0f; });
     double noisy[2][kChunk];
     for (int start = 0; start < numSamples; start += kChunk)
     {
@@ -235,10 +245,23 @@ void EqDSP::processBlock (float* const* channels, int numBlockChannels, int numS
         if (drew)
             alignNoiseSources();   // nothing reads the other bands' sources in between
 
-        for (int i = 0; i < length; ++i)
-            for (int c = 0; c < n; ++c)
-                channels[c][start + i] = processNoisy (c, channels[c][start + i], noisy[c][i], gain, qLowMid, qHighMid);
+        if (allUnity)
+            runNoisy<true> (channels, n, start, length, noisy, gain, qLowMid, qHighMid);
+        else
+            runNoisy<false> (channels, n, start, length, noisy, gain, qLowMid, qHighMid);
     }
+}
+
+template <bool allUnity>
+void EqDSP::runNoisy (float* const* channels, int numBlockChannels, int start, int length, const double (&noisy)[2][kChunk],
+                      const float (&gain)[numBands], float qLowMid, float qHighMid) noexcept
+{
+    const size_t filterChannels[2] = { static_cast<size_t> (clampChannel (0, filters[low].getNumChannels())),
+                                       static_cast<size_t> (clampChannel (1, filters[low].getNumChannels())) };
+    for (int i = 0; i < length; ++i)
+        for (int c = 0; c < numBlockChannels; ++c)
+            channels[c][start + i] = processNoisy<allUnity> (c, filterChannels[c], channels[c][start + i], noisy[c][i],
+                                                             gain, qLowMid, qHighMid);
 }
 
 } // namespace halvane

@@ -91,8 +91,22 @@ private:
     /** One sample through the prepared filters and the op-amp at the given linear gains. */
     float processPrepared (int channel, float x, const float (&gain)[numBands], float qLowMid, float qHighMid) noexcept;
 
-    /** The same after the noise: u is x with the noise the low band's source drew for it. */
-    float processNoisy (int channel, float x, double u, const float (&gain)[numBands], float qLowMid, float qHighMid) noexcept;
+    /** Samples a block pass handles at a time (noise first, then the filters). */
+    static constexpr int kChunk = 64;
+
+    /** A bound on the filter step's values under which a unity band's output is finite. */
+    static constexpr double kUnityBound = 1e30;
+
+    /** The same after the noise: u is x with the noise the low band's source drew for it;
+        filterChannel is the channel's index in the filters' state. allUnity: every gain is 1. */
+    template <bool allUnity>
+    float processNoisy (int channel, size_t filterChannel, float x, double u, const float (&gain)[numBands],
+                        float qLowMid, float qHighMid) noexcept;
+
+    /** processNoisy over a chunk of a block pass. */
+    template <bool allUnity>
+    void runNoisy (float* const* channels, int numChannels, int start, int length, const double (&noisy)[2][kChunk],
+                   const float (&gain)[numBands], float qLowMid, float qHighMid) noexcept;
 
     /** The four filters are seeded alike, prepared together and always fed the same input, so their
         noise sources move in lockstep: the low band's draws, the others take over its state. */

@@ -77,7 +77,13 @@ public:
     }
 
     /** The trapezoidal step of one channel on an already noisy input u. */
-    Step advance (int channel, double u) noexcept;
+    Step advance (int channel, double u) noexcept
+    {
+        return advanceAt (static_cast<size_t> (clampChannel (channel, getNumChannels())), u);
+    }
+
+    /** The same for a channel index already within getNumChannels(). */
+    Step advanceAt (size_t index, double u) noexcept;
 
     static float lowpassOf (const Step& s) noexcept { return static_cast<float> (saturate (s.l, kSaturationLevel) * kOutputTrim); }
     static float bandpassOf (const Step& s) noexcept { return static_cast<float> (saturate (s.b, kSaturationLevel) * kOutputTrim); }
@@ -138,11 +144,10 @@ inline double StateVariableFilter::noisyInput (float x) noexcept
     return u;
 }
 
-inline StateVariableFilter::Step StateVariableFilter::advance (int channel, double u) noexcept
+inline StateVariableFilter::Step StateVariableFilter::advanceAt (size_t index, double u) noexcept
 {
-    const auto i = static_cast<size_t> (clampChannel (channel, getNumChannels()));
-    double& s1 = ic1[i];
-    double& s2 = ic2[i];
+    double& s1 = ic1[index];
+    double& s2 = ic2[index];
 
     // Trapezoidal step; the integrators take the unsaturated outputs.
     const double e = u - s2;

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using halvane::CompressorDSP;
@@ -22,13 +23,30 @@ namespace
     constexpr int kLength = 6000;
     const int kBlockSizes[] = { 1, 64, 7, 512, 33, 256 };
 
-    std::vector<std::vector<float>> testSignal (int channels)
+    /** Sine bursts and impulses; awkward adds exact zeros of both signs, sub-threshold and huge
+        values and, late, one infinity and one NaN. */
+    std::vector<std::vector<float>> testSignal (int channels, bool awkward = false)
     {
         std::vector<std::vector<float>> x (static_cast<size_t> (channels), std::vector<float> (kLength));
         for (int c = 0; c < channels; ++c)
             for (int n = 0; n < kLength; ++n)
-                x[static_cast<size_t> (c)][static_cast<size_t> (n)]
-                    = static_cast<float> ((n / 1500 % 2 == 0 ? 0.8 : 0.05) * std::sin (0.013 * n + c) + (n % 977 == 0 ? 0.9 : 0.0));
+            {
+                float v = static_cast<float> ((n / 1500 % 2 == 0 ? 0.8 : 0.05) * std::sin (0.013 * n + c) + (n % 977 == 0 ? 0.9 : 0.0));
+                if (awkward)
+                {
+                    const int segment = n / 250 % 6;
+                    v = segment == 1 ? (n % 3 == 0 ? -0.0f : 0.0f)
+                      : segment == 2 ? 1e-11f * v
+                      : segment == 3 ? (n % 2 == 0 ? 3.3e38f : -3.3e38f)   // drives the band outputs past the float range
+                      : segment == 4 && n % 5 == 0 ? -0.0f
+                      : v;
+                    if (n == kLength - 300)
+                        v = std::numeric_limits<float>::infinity();
+                    if (n == kLength - 100)
+                        v = std::numeric_limits<float>::quiet_NaN();
+                }
+                x[static_cast<size_t> (c)][static_cast<size_t> (n)] = v;
+            }
         return x;
     }
 
@@ -43,9 +61,10 @@ namespace
     /** Runs `perSample` on one stage and `perBlock` on an identical one in blocks, with `change`
         applied to the settings every few blocks; returns whether the outputs match bit for bit. */
     template <typename Stage, typename Params, typename PerSample, typename PerBlock, typename Change>
-    bool blockEqualsSamples (Stage& a, Stage& b, Params params, int channels, PerSample perSample, PerBlock perBlock, Change change)
+    bool blockEqualsSamples (Stage& a, Stage& b, Params params, int channels, PerSample perSample, PerBlock perBlock, Change change,
+                             bool awkward = false)
     {
-        auto viaSamples = testSignal (channels);
+        auto viaSamples = testSignal (channels, awkward);
         auto viaBlocks = viaSamples;
         int start = 0;
         for (size_t block = 0; start < kLength; ++block)
@@ -66,35 +85,44 @@ namespace
 
 TEST (BlockPass, EqualiserBlockEqualsItsSamples)
 {
-    // A low rate, so that the gain smoothers settle (bit for bit) within a few blocks after each change.
-    for (int channels : { 1, 2 })
-    {
-        EqDSP eq;
-        eq.prepare (2000.0, channels);
-        EqDSP::Params p;
-        p.eqLowGain = 4.0f;
-        eq.updateBands (p);
-        const auto perSample = [] (EqDSP& s, std::vector<std::vector<float>>& x, int start, int n, const EqDSP::Params& params)
+    // A low rate, so that the gain smoothers settle (bit for bit) within a few blocks after each
+    // change. Flat: every band at 0 dB throughout (settled from the start), only on and off.
+    for (bool flat : { false, true })
+        for (int channels : { 1, 2 })
         {
-            s.updateBands (params);
-            for (int i = start; i < start + n; ++i)
-                for (size_t c = 0; c < x.size(); ++c)
-                    x[c][static_cast<size_t> (i)] = s.process (static_cast<int> (c), x[c][static_cast<size_t> (i)], params);
-        };
-        const auto perBlock = [] (EqDSP& s, float* const* x, int numChannels, int n, const EqDSP::Params& params)
-        {
-            s.updateBands (params);
-            s.processBlock (x, numChannels, n, params);
-        };
-        const auto change = [] (EqDSP::Params& params, size_t block)
-        {
-            params.eqLowGain = block % 3 == 0 ? 0.0f : 4.0f;
-            params.eqHmGain = block % 2 == 0 ? -6.0f : 0.0f;
-            params.eqEnabled = block % 7 != 3;
-        };
-        EqDSP copy = eq;
-        EXPECT_TRUE (blockEqualsSamples (eq, copy, p, channels, perSample, perBlock, change)) << channels << " channels";
-    }
+            EqDSP eq;
+            eq.prepare (2000.0, channels);
+            EqDSP::Params p;
+            p.eqLowGain = flat ? 0.0f : 4.0f;
+            eq.updateBands (p);
+            const auto perSample = [] (EqDSP& s, std::vector<std::vector<float>>& x, int start, int n, const EqDSP::Params& params)
+            {
+                s.updateBands (params);
+                for (int i = start; i < start + n; ++i)
+                    for (size_t c = 0; c < x.size(); ++c)
+                        x[c][static_cast<size_t> (i)] = s.process (static_cast<int> (c), x[c][static_cast<size_t> (i)], params);
+            };
+            const auto perBlock = [] (EqDSP& s, float* const* x, int numChannels, int n, const EqDSP::Params& params)
+            {
+                s.updateBands (params);
+                s.processBlock (x, numChannels, n, params);
+            };
+            const auto change = [flat] (EqDSP::Params& params, size_t block)
+            {
+                if (! flat)
+                {
+                    params.eqLowGain = block % 3 == 0 ? 0.0f : 4.0f;
+                    params.eqHmGain = block % 2 == 0 ? -6.0f : 0.0f;
+                }
+                params.eqEnabled = block % 7 != 3;
+            };
+            for (bool awkward : { false, true })
+            {
+                EqDSP a = eq, b = eq;
+                EXPECT_TRUE (blockEqualsSamples (a, b, p, channels, perSample, perBlock, change, awkward))
+                    << (flat ? "flat, " : "") << channels << " channels, awkward " << awkward;
+            }
+        }
 }
 
 TEST (BlockPass, CompressorBlockEqualsItsSamples)
