@@ -108,7 +108,7 @@ void ChannelStrip::runStages (float* const* channels, int numSamples,
         eq.processBlock (channels, numChannels, numSamples, eqParams);
     }
 
-    forEachSample<numChannels> (channels, numSamples, [&] (int j, float x) { return tubeSat.process (j, x, tubeSatParams); });
+    tubeSat.processBlock (channels, numChannels, numSamples, tubeSatParams);
     forEachSample<numChannels> (channels, numSamples, [&] (int j, float x) { return dcBlocker.process (j, x); });
 }
 

@@ -84,4 +84,18 @@ float TubeSatDSP::process (int channel, float x, const Params& params) noexcept
     return x + drive * (darkened - x);
 }
 
+void TubeSatDSP::processBlock (float* const* channels, int numBlockChannels, int numSamples, const Params& params) noexcept
+{
+    // Settled smoothers (a step leaves them as they are) at a drive that bypasses the stage, or
+    // with the stage off: every call would return its input and change nothing.
+    const bool bypassed = ! params.tubeSatEnabled || driveSmoother.current <= 0.001f;
+    if (bypassed && driveSmoother.isSettled() && biasSmoother.isSettled())
+        return;
+
+    const int n = std::min (numBlockChannels, 2);
+    for (int i = 0; i < numSamples; ++i)
+        for (int c = 0; c < n; ++c)
+            channels[c][i] = process (c, channels[c][i], params);
+}
+
 } // namespace halvane

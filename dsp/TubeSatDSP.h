@@ -40,6 +40,10 @@ public:
         stereo), even while the stage is off. */
     float process (int channel, float x, const Params& params) noexcept;
 
+    /** process() over a block of numChannels (1 or 2) channels, in place, channel 0 then 1 in each
+        sample period. */
+    void processBlock (float* const* channels, int numChannels, int numSamples, const Params& params) noexcept;
+
     /** Coefficient of the 4 kHz one-pole tone lowpass at a rate, in single precision. */
     static float toneCoefficient (double sampleRate) noexcept;
 

@@ -4,6 +4,7 @@
 #include "dsp/CompressorDSP.h"
 #include "dsp/EqDSP.h"
 #include "dsp/TubeInputDSP.h"
+#include "dsp/TubeSatDSP.h"
 #include "dsp/primitives/VcaCompressor.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 using halvane::CompressorDSP;
 using halvane::EqDSP;
 using halvane::TubeInputDSP;
+using halvane::TubeSatDSP;
 using halvane::VcaCompressor;
 
 namespace
@@ -227,5 +229,35 @@ TEST (BlockPass, VcaCompressorBlockEqualsItsSamples)
             params.mix = block % 5 == 2 ? 0.5f : 1.0f;
         };
         EXPECT_TRUE (blockEqualsSamples (vca, twin, p, channels, perSample, perBlock, change)) << channels << " channels";
+    }
+}
+
+TEST (BlockPass, TubeSaturationBlockEqualsItsSamples)
+{
+    for (int channels : { 1, 2 })
+    {
+        TubeSatDSP stage, twin;
+        stage.prepare (2000.0, channels);
+        twin.prepare (2000.0, channels);
+        TubeSatDSP::Params p;
+        const auto perSample = [] (TubeSatDSP& s, std::vector<std::vector<float>>& x, int start, int n, const TubeSatDSP::Params& params)
+        {
+            s.setTargets (params);
+            for (int i = start; i < start + n; ++i)
+                for (size_t c = 0; c < x.size(); ++c)
+                    x[c][static_cast<size_t> (i)] = s.process (static_cast<int> (c), x[c][static_cast<size_t> (i)], params);
+        };
+        const auto perBlock = [] (TubeSatDSP& s, float* const* x, int numChannels, int n, const TubeSatDSP::Params& params)
+        {
+            s.setTargets (params);
+            s.processBlock (x, numChannels, n, params);
+        };
+        const auto change = [] (TubeSatDSP::Params& params, size_t block)
+        {
+            params.tubeSatDrive = block % 3 == 1 ? 0.7f : 0.0f;
+            params.tubeSatBias = block % 4 == 2 ? 0.2f : 0.5f;
+            params.tubeSatEnabled = block % 5 != 3;
+        };
+        EXPECT_TRUE (blockEqualsSamples (stage, twin, p, channels, perSample, perBlock, change)) << channels << " channels";
     }
 }
