@@ -1,6 +1,7 @@
 // The engine step computed without a division must be the exact residue 48271 x mod (2^31 - 1)
 // for every state: checked along a long run and at the states where the folded sum lands on,
-// just below or just above the modulus.
+// just below or just above the modulus. A uniform draw takes its two outputs from the state at
+// once (48271 x and 48271^2 x): they must be the two steps in a row.
 
 #include "dsp/primitives/GaussianSource.h"
 
@@ -47,5 +48,22 @@ TEST (GaussianEngineStep, IsTheExactResidueAtTheFoldBoundaries)
         GaussianSource source (state);
         ASSERT_EQ (source.state(), static_cast<std::uint32_t> (state));
         EXPECT_EQ (source.next(), referenceStep (static_cast<std::uint32_t> (state))) << "state " << state;
+    }
+}
+
+TEST (GaussianEngineStep, UniformTakesTwoStepsInARow)
+{
+    const double range = 2147483646.0;
+    for (const std::int64_t seed : { std::int64_t { 1 }, std::int64_t { 59 }, std::int64_t { 77 }, kModulus - 1, std::int64_t { 1234567 } })
+    {
+        GaussianSource source (seed);
+        GaussianSource engine (seed);
+        for (int n = 0; n < 500000; ++n)
+        {
+            const double r1 = engine.next() - 1.0;
+            const double r2 = engine.next() - 1.0;
+            ASSERT_EQ (source.uniform(), 2.0 * ((r1 + r2 * range) / (range * range)) - 1.0) << "seed " << seed << ", draw " << n;
+            ASSERT_EQ (source.state(), engine.state());
+        }
     }
 }
