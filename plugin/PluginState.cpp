@@ -3,6 +3,7 @@
 #include "plugin/AtomicFileWriter.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/PresetNames.h"
+#include "plugin/XmlText.h"
 
 #include <cmath>
 #include <cstring>
@@ -59,20 +60,10 @@ void writeWrappedXml (const juce::XmlElement& xml, juce::MemoryBlock& dest)
     bytes[kHeaderBytes + textBytes] = 0;
 }
 
-// A zero-terminated private copy of foreign bytes: the decoders stop at the first zero, and a
-// multi-byte sequence cut at the end of the data then never reads past the buffer.
-juce::MemoryBlock terminatedCopy (const void* data, size_t numBytes)
-{
-    juce::MemoryBlock copy (numBytes + 4, true);
-    copy.copyFrom (data, 0, numBytes);
-    return copy;
-}
-
 std::unique_ptr<juce::XmlElement> parseUtf8Xml (const void* data, size_t numBytes)
 {
-    const auto copy = terminatedCopy (data, numBytes);
-    const juce::String text (juce::CharPointer_UTF8 (static_cast<const char*> (copy.getData())));
-    return juce::parseXML (text);
+    const auto text = halvane::stringFromUtf8 (data, numBytes);
+    return text.has_value() ? halvane::parseUntrustedXml (*text) : nullptr;
 }
 
 std::unique_ptr<juce::XmlElement> readWrappedXml (const void* data, int sizeInBytes)
@@ -141,9 +132,9 @@ std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file)
     if (! file.loadFileAsData (bytes))
         return {};
 
-    // Text editors may add a byte-order mark or save UTF-16; the framework's decoder handles both.
-    const auto copy = terminatedCopy (bytes.getData(), bytes.getSize());
-    return juce::parseXML (juce::String::createStringFromData (copy.getData(), static_cast<int> (bytes.getSize())));
+    // Text editors may add a byte-order mark or save UTF-16.
+    const auto text = halvane::stringFromTextFileBytes (bytes.getData(), bytes.getSize());
+    return text.has_value() ? halvane::parseUntrustedXml (*text) : nullptr;
 }
 
 } // namespace

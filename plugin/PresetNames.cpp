@@ -65,6 +65,17 @@ juce::String cutToBytes (const juce::String& text, int maxBytes)
     return result;
 }
 
+/** Windows drops trailing dots and spaces ("name." and "name" are one file); the cut may also
+    have left white space at the end. */
+juce::String withoutTrailingDotsAndSpaces (juce::String text)
+{
+    for (auto shorter = text.trimEnd().trimCharactersAtEnd (". "); shorter != text;
+         shorter = text.trimEnd().trimCharactersAtEnd (". "))
+        text = shorter;
+
+    return text;
+}
+
 } // namespace
 
 juce::String sanitisePresetName (const juce::String& typedName)
@@ -87,7 +98,7 @@ juce::String sanitisePresetName (const juce::String& typedName)
     if (isWindowsDeviceName (name))
         name = juce::String::charToString (kReplacement) + name;
 
-    return cutToBytes (name, kMaxPresetNameBytes).trimCharactersAtEnd (". ");
+    return withoutTrailingDotsAndSpaces (cutToBytes (name, kMaxPresetNameBytes));
 }
 
 juce::File directChildFile (const juce::File& folder, const juce::String& fileName)

@@ -196,6 +196,10 @@ TEST (PluginState, MalformedDataLeavesTheStateByteIdentical)
         { "plain XML without header", Bytes (plain.begin(), plain.end()) },
         { "data shorter than the length", truncated },
         { "length shorter than the text", shortLength },
+        { "malformed UTF-8", wrap ("<PARAMETERS presetName=\"\xc0\xaf\" programIndex=\"4\"/>") },
+        { "processing instruction in the root (hangs JUCE 7's parser)", wrap ("<PARAMETERS><?pi?>4</PARAMETERS>") },
+        { "DOCTYPE", wrap ("<!DOCTYPE PARAMETERS><PARAMETERS programIndex=\"4\"/>") },
+        { "repeated attribute", wrap ("<PARAMETERS programIndex=\"4\" programIndex=\"5\"/>") },
     };
 
     HalvaneProcessor processor;
