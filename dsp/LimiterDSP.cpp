@@ -1,20 +1,113 @@
 #include "dsp/LimiterDSP.h"
 
-// Placeholder: passes audio through until the stage is built.
+#include <algorithm>
+#include <cmath>
 
 namespace halvane
 {
 
-void LimiterDSP::prepare (double, int, int) {}
-void LimiterDSP::updateSampleRateInPlace (double) noexcept {}
-void LimiterDSP::reset() noexcept {}
+void LimiterDSP::prepare (double newSampleRate, int channels, int)
+{
+    sampleRate = std::max (newSampleRate, 1.0);
+    numChannels = channels < 2 ? 1 : 2;
+    compressor.prepare (numChannels, sampleRate);
+
+    const auto& row = TransformerPrimitive::configFor (transformerType);
+    for (int c = 0; c < numChannels; ++c)
+    {
+        transformers[c].rebuild (row, false);
+        transformers[c].prepare (sampleRate);
+    }
+    outputGain.prepare (sampleRate);
+}
+
+void LimiterDSP::updateSampleRateInPlace (double newSampleRate) noexcept
+{
+    sampleRate = std::max (newSampleRate, 1.0);
+    compressor.prepare (numChannels, sampleRate);   // same channel count: resets without allocating
+    for (int c = 0; c < numChannels; ++c)
+        transformers[c].prepare (sampleRate);
+    outputGain.prepare (sampleRate);
+}
+
+void LimiterDSP::reset() noexcept
+{
+    compressor.reset();
+    for (auto& t : transformers)
+        t.resetState();
+}
+
 void LimiterDSP::setOutputTargets (const Params& params) noexcept
 {
     if (params.outTransformer != transformerType)
         transformerType = params.outTransformer;
+    outputGain.target = std::pow (10.0f, params.outputTrim / 20.0f);
 }
-void LimiterDSP::process (float* const*, int, int, const Params&) noexcept {}
-void LimiterDSP::processOutput (float* const*, int, int, const Params&) noexcept {}
-void LimiterDSP::updateLimiterActive (const Params&) noexcept { limiterActive.store (false, std::memory_order_relaxed); }
+
+double LimiterDSP::ceilingGainFor (float limiterCeiling) noexcept
+{
+    return std::pow (10.0, (20.0 * static_cast<double> (limiterCeiling) - 20.0) / 20.0);
+}
+
+VcaCompressor::Params LimiterDSP::compressorParams (const Params& params) noexcept
+{
+    VcaCompressor::Params p;
+    p.threshold = params.limiterCeiling;
+    p.ratio = kRatio;
+    p.attack = kAttack;
+    p.release = params.limiterRelease;
+    p.output = kOutput;
+    p.mix = kMix;
+    p.hardKnee = 1;
+    return p;
+}
+
+void LimiterDSP::process (float* const* channels, int numBlockChannels, int numSamples, const Params& params) noexcept
+{
+    if (numSamples <= 0 || ! params.limiterEnabled || compressor.getNumChannels() == 0)
+        return;
+
+    // Both depend only on the block's settings: one power of ten and the two detector
+    // exponentials per block instead of per sample.
+    const double ceilingGain = ceilingGainFor (params.limiterCeiling);
+    const auto coefficients = compressor.makeCoefficients (compressorParams (params));
+    const int n = std::min (numBlockChannels, 2);
+
+    for (int i = 0; i < numSamples; ++i)
+        for (int c = 0; c < n; ++c)
+        {
+            const double y = compressor.process (c, channels[c][i], coefficients);
+            channels[c][i] = static_cast<float> (std::clamp (y, -ceilingGain, ceilingGain));
+        }
+}
+
+void LimiterDSP::processOutput (float* const* channels, int numBlockChannels, int numSamples, const Params& params) noexcept
+{
+    const int n = std::min ({ numChannels, numBlockChannels, 2 });
+    const double drive = kTransformerDrive * static_cast<double> (params.tubeDrive);
+
+    // Transformer and trim per sample period: the transformer of each channel depends only on its
+    // own samples, so this equals running the transformers over the block first.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int c = 0; c < n; ++c)
+            channels[c][i] = static_cast<float> (transformers[c].process (channels[c][i], drive, kTransformerTempOffset));
+
+        const float gain = outputGain.step();
+        for (int c = 0; c < n; ++c)
+            channels[c][i] *= gain;
+    }
+}
+
+void LimiterDSP::updateLimiterActive (const Params& params) noexcept
+{
+    bool active = false;
+    if (params.limiterEnabled && compressor.getNumChannels() > 0)
+    {
+        const double g = compressor.getRecord (0).meterGain;
+        active = g <= 0.001 || 20.0f * std::log10 (static_cast<float> (g)) < kActiveThresholdDb;
+    }
+    limiterActive.store (active, std::memory_order_relaxed);
+}
 
 } // namespace halvane

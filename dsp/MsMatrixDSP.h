@@ -2,6 +2,13 @@
 
 // Mid/side matrix: encode, per-block mid and side gains, decode; each of the four matrix points
 // runs through a transformer ("Iron") or an op-amp ("Precision"). Stereo blocks only.
+// Both sets of models keep their state across mode switches.
+// Audio thread: process, updateSampleRateInPlace. Message thread (processing suspended): prepare, reset.
+
+#include "dsp/primitives/OpAmpModel.h"
+#include "dsp/primitives/TransformerPrimitive.h"
+
+#include <array>
 
 namespace halvane
 {
@@ -17,12 +24,38 @@ public:
         float msSideGain = 0.0f;     // dB
     };
 
+    /** The four matrix points, each with one transformer and one op-amp. */
+    enum Point { midEncoder = 0, sideEncoder, leftDecoder, rightDecoder, numPoints };
+
+    static constexpr int kPrecisionMode = 1;
+    static constexpr double kIronDrive = 0.15;
+    static constexpr double kIronTempOffset = 0.0;
+
+    /** Rebuilds every transformer (Fat row, state zeroed) and loads "LM4562" into every op-amp. */
     void prepare (double sampleRate);
+
+    /** New rate on the audio thread: coefficients only; rows, presets and states carry over. */
     void updateSampleRateInPlace (double sampleRate) noexcept;
+
+    /** Clears every model's state. */
     void reset() noexcept;
 
     /** In-place block pass over a stereo pair. */
     void process (float* left, float* right, int numSamples, const Params& params) noexcept;
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    const TransformerPrimitive& getTransformer (Point point) const noexcept { return transformers[point]; }
+    const OpAmpModel& getOpAmp (Point point) const noexcept { return opAmps[point]; }
+
+private:
+    /** Encode, scale, decode, with passPoint (point, sample) -> sample modelling each matrix point. */
+    template <typename PassPoint>
+    static void runMatrix (float* left, float* right, int numSamples, float midGain, float sideGain,
+                           PassPoint&& passPoint) noexcept;
+
+    double sampleRate = 44100.0;
+    std::array<TransformerPrimitive, numPoints> transformers;
+    std::array<OpAmpModel, numPoints> opAmps;   // "TL072CP" until prepared
 };
 
 } // namespace halvane

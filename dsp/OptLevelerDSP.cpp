@@ -1,13 +1,29 @@
 #include "dsp/OptLevelerDSP.h"
 
-// Placeholder: passes audio through until the stage is built.
-
 namespace halvane
 {
 
-void OptLevelerDSP::prepare (int, double) {}
-void OptLevelerDSP::updateSampleRateInPlace (double) noexcept {}
-void OptLevelerDSP::reset() noexcept {}
-float OptLevelerDSP::process (int, float x, const Params&) noexcept { return x; }
+void OptLevelerDSP::prepare (int numChannels, double sampleRate)
+{
+    photoCell.prepare (numChannels, sampleRate);
+}
+
+void OptLevelerDSP::updateSampleRateInPlace (double sampleRate) noexcept
+{
+    // The processor prepared the cell for its own channel count, so this is prepare() at that count.
+    photoCell.setSampleRate (sampleRate);
+}
+
+void OptLevelerDSP::reset() noexcept
+{
+    photoCell.reset();
+}
+
+float OptLevelerDSP::process (int channel, float x, const Params& params) noexcept
+{
+    if (! params.optLevelerEnabled || ! (params.optLevelerAmount > kMinAmount))
+        return x;
+    return photoCell.process (channel, x, params.optLevelerAmount);
+}
 
 } // namespace halvane

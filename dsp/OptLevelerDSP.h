@@ -2,6 +2,9 @@
 
 // Optical leveler: one photo-cell compressor with programme-dependent release, a gentle output
 // limiter, 85 % automatic make-up and a dry/wet blend by the amount control.
+// Audio thread: process, updateSampleRateInPlace. Message thread (processing suspended): prepare, reset.
+
+#include "dsp/primitives/PhotoCompressor.h"
 
 namespace halvane
 {
@@ -15,6 +18,9 @@ public:
         float optLevelerAmount = 0.0f;
     };
 
+    /** Amount at or below which the leveler is bypassed with its state frozen. */
+    static constexpr float kMinAmount = 0.001f;
+
     /** Prepared through its photo cell: 1 record for mono, 2 otherwise; keeps existing cell memory. */
     void prepare (int numChannels, double sampleRate);
 
@@ -26,6 +32,11 @@ public:
 
     /** One sample of one channel; passes x unchanged (and moves no state) when off or amount <= 0.001. */
     float process (int channel, float x, const Params& params) noexcept;
+
+    const PhotoCompressor& getPhotoCell() const noexcept { return photoCell; }
+
+private:
+    PhotoCompressor photoCell;
 };
 
 } // namespace halvane

@@ -1,7 +1,13 @@
 #pragma once
 
 // Tube saturation: a second triode preamp driven harder, a 4 kHz tone lowpass scaled by the drive,
-// and a wet/dry blend by the drive itself.
+// and a wet/dry blend by the drive itself. Audio thread: setTargets, process, the in-place rate
+// update and reset. Message thread (or with processing suspended): prepare.
+
+#include "dsp/ChainConventions.h"
+#include "dsp/primitives/TubePreamp.h"
+
+#include <array>
 
 namespace halvane
 {
@@ -19,14 +25,41 @@ public:
     };
 
     void prepare (double sampleRate, int numChannels);
+
+    /** New rate on the audio thread: preamp prepared anew, tone coefficient and smoothers for the
+        rate; the tone memory is kept. Allocates nothing at an unchanged channel count. */
     void updateSampleRateInPlace (double sampleRate) noexcept;
+
+    /** Clears the preamp's running state and the tone memory (releaseResources). */
     void reset() noexcept;
 
     /** Block head, whether or not the stage is enabled: drive and bias smoother targets. */
     void setTargets (const Params& params) noexcept;
 
-    /** One sample of one channel; the smoothers advance on every call. */
+    /** One sample of one channel; the smoothers advance on every call (twice per sample period in
+        stereo), even while the stage is off. */
     float process (int channel, float x, const Params& params) noexcept;
+
+    /** Coefficient of the 4 kHz one-pole tone lowpass at a rate, in single precision. */
+    static float toneCoefficient (double sampleRate) noexcept;
+
+    // Read-only views for tests and diagnostics.
+    const TubePreamp& getPreamp() const noexcept { return preamp; }
+    float getToneCoeff() const noexcept { return toneCoeff; }
+    float getToneState (int channel) const noexcept;
+    const ParamSmoother& getDriveSmoother() const noexcept { return driveSmoother; }
+    const ParamSmoother& getBiasSmoother() const noexcept { return biasSmoother; }
+
+private:
+    void prepareRateDependents (double rate);
+
+    double sampleRate = 44100.0;
+    int numChannels = 2;
+    TubePreamp preamp;
+    float toneCoeff = 0.0f;
+    std::array<float, 2> toneState { 0.0f, 0.0f };   // tone lowpass memory per channel
+    ParamSmoother driveSmoother;
+    ParamSmoother biasSmoother;
 };
 
 } // namespace halvane

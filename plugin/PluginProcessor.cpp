@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include "plugin/FactoryPresets.h"
+#include "plugin/MeterMath.h"
 #include "plugin/PluginEditor.h"
 
 #include <cmath>
@@ -11,15 +12,8 @@ namespace
 {
 constexpr int kMaxChainChannels = 2;
 
-float levelDb (float linear) noexcept
-{
-    return linear > 1e-7f ? 20.0f * std::log10 (linear) : -100.0f;
-}
-
-float gainReductionDb (double gain) noexcept
-{
-    return gain <= 0.001 ? -60.0f : static_cast<float> (20.0 * std::log10 (gain));
-}
+using halvane::meters::gainReductionDb;
+using halvane::meters::levelDb;
 
 bool isTrue (float raw) noexcept { return raw >= 0.5f; }
 int toIndex (float raw) noexcept { return static_cast<int> (raw); }
@@ -142,6 +136,8 @@ void HalvaneProcessor::reportLatency()
 void HalvaneProcessor::reprepareModules (double rate)
 {
     strip.prepare (rate, numChannels, toIndex (raw (params::outTransformer)));
+    processingRate = rate;
+    ++modulePreparations;
 }
 
 void HalvaneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -179,7 +175,10 @@ void HalvaneProcessor::releaseResources()
 
 void HalvaneProcessor::parameterChanged (const juce::String& parameterID, float)
 {
-    if (parameterID == params::id (params::oversample))
+    // Posting a message takes the message queue's lock and may allocate, so it is only done from
+    // the message thread. A change made on any other thread (host automation on the audio thread)
+    // is taken up by the next block, which switches the rate in place.
+    if (parameterID == params::id (params::oversample) && juce::MessageManager::existsAndIsCurrentThread())
         triggerAsyncUpdate();
 }
 
@@ -205,7 +204,8 @@ void HalvaneProcessor::handleAsyncUpdate()
 void HalvaneProcessor::updateRateInPlace (int index) noexcept
 {
     currentOversampleIndex.store (index, std::memory_order_relaxed);
-    strip.updateRateInPlace (std::ldexp (hostSampleRate, index));
+    processingRate = std::ldexp (hostSampleRate, index);
+    strip.updateRateInPlace (processingRate);
     reportLatency();
 }
 

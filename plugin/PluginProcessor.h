@@ -86,9 +86,10 @@ public:
         PresetNames.h), replacing the file in one step; failures are not reported. */
     void saveUserPreset (const juce::String& name);
 
-    /** Loads a preset file by path: if it is a file and parses as XML, its root replaces the
-        parameter state whatever its tag (missing parameters take their defaults). Changes neither
-        the current program nor the preset name. Returns whether it loaded. */
+    /** Loads a preset file by path (user presets, the renderer's --state): if it is a file and
+        parses as XML, its root replaces the parameter state whatever its tag (missing parameters
+        take their defaults). Changes neither the current program nor the preset name. Returns
+        whether it loaded. */
     bool loadPresetFile (const juce::File& file);
 
     /** The preset name shown by the editor; guarded by a short lock, never taken on the audio thread. */
@@ -108,8 +109,11 @@ public:
     int latencyForIndex (int index) const noexcept;
     /** The chain (tests and the benchmark inspect its stages). */
     const halvane::ChannelStrip& getStrip() const noexcept { return strip; }
-    /** Number of times runDSP has been called, and the sample count of the last call (tests). */
-    int getLastChainSampleCount() const noexcept { return lastChainSamples; }
+    /** Sample count of the last chain run, at the processing rate (tests). */
+    int getLastChainSamples() const noexcept { return lastChainSamples; }
+    /** Full module preparations so far, and the processing rate the stages run at (tests). */
+    int getModulePreparationCount() const noexcept { return modulePreparations; }
+    double getProcessingRate() const noexcept { return processingRate; }
 
     MeterPair compGainReductionDb { 0.0f };
     MeterPair limiterGainReductionDb { 0.0f };
@@ -173,6 +177,8 @@ private:
     int bypassWritePos = 0;
 
     int lastChainSamples = 0;
+    int modulePreparations = 0;
+    double processingRate = 0.0;
 
     std::atomic<int> currentProgram { 0 };
     mutable juce::SpinLock presetNameLock;   // guards presetName; message/host threads only

@@ -1,0 +1,158 @@
+#include "tools/RenderOptions.h"
+
+namespace halvane::render
+{
+
+juce::String usage()
+{
+    return "usage: halvane-render [options] INPUT OUTPUT\n"
+           "\n"
+           "Runs a WAV, AIFF or FLAC file through the Halvane channel strip and writes a WAV file\n"
+           "with the same sample rate and channel count (mono or stereo).\n"
+           "\n"
+           "options:\n"
+           "  -p, --program P        factory program by index (0-39) or by name\n"
+           "  -s, --set ID=VALUE     set a parameter by id, in its own unit or by choice name\n"
+           "                         (repeatable; applied after --state and --program)\n"
+           "      --state FILE       load a saved plug-in state or a user preset (.xml) first\n"
+           "  -b, --block-size N     host block size in samples (default 512)\n"
+           "      --no-compensate    keep the plug-in's latency in the output instead of removing it\n"
+           "      --bits N           output sample format: 16, 24 or 32 (32-bit float, default)\n"
+           "  -q, --quiet            no progress bar and no summary\n"
+           "  -h, --help             show this text\n";
+}
+
+namespace
+{
+bool parseInt (const juce::String& text, int& value)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789"))
+        return false;
+    if (trimmed.length() > 9)
+        return false;
+    value = trimmed.getIntValue();
+    return true;
+}
+} // namespace
+
+bool parseArguments (const juce::StringArray& args, Options& options, juce::String& error)
+{
+    juce::StringArray positional;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+
+        auto takeValue = [&] (juce::String& value) -> bool
+        {
+            if (arg.contains ("=") && arg.startsWith ("--"))
+            {
+                value = arg.fromFirstOccurrenceOf ("=", false, false);
+                return true;
+            }
+            if (i + 1 >= args.size())
+            {
+                error = "option " + arg + " needs a value";
+                return false;
+            }
+            value = args[++i];
+            return true;
+        };
+
+        const auto name = arg.startsWith ("--") ? arg.upToFirstOccurrenceOf ("=", false, false) : arg;
+        juce::String value;
+
+        if (name == "-h" || name == "--help")
+        {
+            options.showHelp = true;
+        }
+        else if (name == "-q" || name == "--quiet")
+        {
+            options.quiet = true;
+        }
+        else if (name == "--no-compensate")
+        {
+            options.compensateLatency = false;
+        }
+        else if (name == "-p" || name == "--program")
+        {
+            if (! takeValue (value))
+                return false;
+            if (value.trim().isEmpty())
+            {
+                error = "--program needs an index or a name";
+                return false;
+            }
+            options.program = value.trim();
+        }
+        else if (name == "-s" || name == "--set")
+        {
+            if (! takeValue (value))
+                return false;
+            if (! value.contains ("="))
+            {
+                error = "--set expects ID=VALUE, got '" + value + "'";
+                return false;
+            }
+            options.settings.add ({ value.upToFirstOccurrenceOf ("=", false, false).trim(),
+                                    value.fromFirstOccurrenceOf ("=", false, false).trim() });
+        }
+        else if (name == "--state")
+        {
+            if (! takeValue (value))
+                return false;
+            options.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
+        else if (name == "-b" || name == "--block-size")
+        {
+            if (! takeValue (value))
+                return false;
+            int blockSize = 0;
+            if (! parseInt (value, blockSize) || blockSize < 1 || blockSize > 65536)
+            {
+                error = "--block-size must be a whole number from 1 to 65536, got '" + value + "'";
+                return false;
+            }
+            options.blockSize = blockSize;
+        }
+        else if (name == "--bits")
+        {
+            if (! takeValue (value))
+                return false;
+            int bits = 0;
+            if (! parseInt (value, bits) || (bits != 16 && bits != 24 && bits != 32))
+            {
+                error = "--bits must be 16, 24 or 32, got '" + value + "'";
+                return false;
+            }
+            options.bitDepth = bits;
+        }
+        else if (arg.startsWith ("-") && arg.length() > 1)
+        {
+            error = "unknown option " + arg;
+            return false;
+        }
+        else
+        {
+            positional.add (arg);
+        }
+    }
+
+    if (options.showHelp)
+        return true;
+
+    if (positional.size() != 2)
+    {
+        error = positional.size() < 2 ? "expected an input and an output file (see --help)"
+                                      : "too many arguments: " + positional.joinIntoString (" ");
+        return false;
+    }
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    options.input = cwd.getChildFile (positional[0]);
+    options.output = cwd.getChildFile (positional[1]);
+    return true;
+}
+
+} // namespace halvane::render

@@ -1,1 +1,379 @@
-int main() { return 0; }
+// halvane-render: runs an audio file through the Halvane channel strip, offline, in host-sized
+// blocks, exactly as a host would, and writes the result as a WAV file.
+
+#include "plugin/FactoryPresets.h"
+#include "plugin/ParameterTable.h"
+#include "plugin/PluginProcessor.h"
+#include "tools/RenderOptions.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
+namespace
+{
+using halvane::render::Options;
+
+/** Running peak and RMS per channel. */
+struct LevelStats
+{
+    std::array<double, 2> peak {};
+    std::array<double, 2> sumSquares {};
+    juce::int64 count = 0;
+
+    void add (const juce::AudioBuffer<float>& buffer, int start, int numSamples)
+    {
+        for (int c = 0; c < std::min (buffer.getNumChannels(), 2); ++c)
+        {
+            const float* data = buffer.getReadPointer (c, start);
+            for (int n = 0; n < numSamples; ++n)
+            {
+                const double x = data[n];
+                peak[static_cast<size_t> (c)] = std::max (peak[static_cast<size_t> (c)], std::abs (x));
+                sumSquares[static_cast<size_t> (c)] += x * x;
+            }
+        }
+        count += numSamples;
+    }
+
+    static juce::String db (double linear)
+    {
+        return linear > 1e-10 ? juce::String (20.0 * std::log10 (linear), 2) + " dBFS" : juce::String ("-inf dBFS");
+    }
+
+    juce::String describe (int channel) const
+    {
+        const auto c = static_cast<size_t> (channel);
+        const double rms = count > 0 ? std::sqrt (sumSquares[c] / static_cast<double> (count)) : 0.0;
+        return "peak " + db (peak[c]) + ", RMS " + db (rms);
+    }
+};
+
+bool parseBool (const juce::String& text, float& value)
+{
+    const auto t = text.toLowerCase();
+    if (t == "1" || t == "on" || t == "true" || t == "yes") { value = 1.0f; return true; }
+    if (t == "0" || t == "off" || t == "false" || t == "no") { value = 0.0f; return true; }
+    return false;
+}
+
+bool parseNumber (const juce::String& text, double& value)
+{
+    const auto t = text.trim();
+    if (t.isEmpty())
+        return false;
+    const auto* start = t.toRawUTF8();
+    char* end = nullptr;
+    value = std::strtod (start, &end);
+    return end != start && *end == '\0' && std::isfinite (value);
+}
+
+/** The plain value of a --set argument, checked against the parameter table. */
+juce::Result plainValueFor (const halvane::params::Spec& spec, const juce::String& text, float& result)
+{
+    using halvane::params::Kind;
+
+    if (spec.kind == Kind::boolean)
+    {
+        if (! parseBool (text, result))
+            return juce::Result::fail (juce::String (spec.id) + " is on/off, got '" + text + "'");
+        return juce::Result::ok();
+    }
+
+    if (spec.kind == Kind::choice)
+    {
+        for (int c = 0; c < spec.numChoices; ++c)
+            if (text.equalsIgnoreCase (spec.choices[c]))
+            {
+                result = static_cast<float> (c);
+                return juce::Result::ok();
+            }
+
+        double index = 0.0;
+        if (parseNumber (text, index) && index == std::floor (index) && index >= 0 && index < spec.numChoices)
+        {
+            result = static_cast<float> (index);
+            return juce::Result::ok();
+        }
+
+        juce::StringArray names;
+        for (int c = 0; c < spec.numChoices; ++c)
+            names.add (spec.choices[c]);
+        return juce::Result::fail (juce::String (spec.id) + " must be one of " + names.joinIntoString (", ") + ", got '" + text + "'");
+    }
+
+    double v = 0.0;
+    if (! parseNumber (text, v))
+        return juce::Result::fail (juce::String (spec.id) + " needs a number, got '" + text + "'");
+    if (v < spec.minimum || v > spec.maximum)
+        return juce::Result::fail (juce::String (spec.id) + " must be between " + juce::String (spec.minimum) + " and "
+                                   + juce::String (spec.maximum) + ", got " + text);
+    result = static_cast<float> (v);
+    return juce::Result::ok();
+}
+
+void setParameter (HalvaneProcessor& processor, const halvane::params::Spec& spec, float plainValue)
+{
+    auto* parameter = processor.getValueTreeState().getParameter (spec.id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+juce::Result applyProgram (HalvaneProcessor& processor, const juce::String& program)
+{
+    // Until the factory table carries values, programs other than "Init / Flat" cannot be rendered.
+    bool available = false;
+    for (const auto& preset : halvane::kFactoryPresets)
+        available = available || preset.numValues > 0;
+    if (! available)
+        return juce::Result::fail ("factory programs are not available in this build");
+
+    int index = -1;
+    if (program.containsOnly ("0123456789") && program.length() <= 3)
+        index = program.getIntValue();
+    else
+        for (int i = 0; i < halvane::kNumFactoryPresets; ++i)
+            if (program.equalsIgnoreCase (juce::String::fromUTF8 (halvane::kFactoryPresets[static_cast<size_t> (i)].name)))
+                index = i;
+
+    if (index < 0 || index >= halvane::kNumFactoryPresets)
+        return juce::Result::fail ("unknown factory program '" + program + "' (use 0-39 or a program name)");
+
+    processor.setCurrentProgram (index);
+    return juce::Result::ok();
+}
+
+juce::Result applyStateFile (HalvaneProcessor& processor, const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return juce::Result::fail ("state file not found: " + file.getFullPathName());
+
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        return juce::Result::fail ("cannot read state file: " + file.getFullPathName());
+
+    // A saved plug-in state starts with the magic bytes "VC2!"; anything else is read as preset XML.
+    const bool isBinaryState = data.getSize() > 8 && std::memcmp (data.getData(), "VC2!", 4) == 0;
+    if (isBinaryState)
+    {
+        std::unique_ptr<juce::XmlElement> xml (juce::AudioProcessor::getXmlFromBinary (data.getData(), static_cast<int> (data.getSize())));
+        if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("PARAMETERS"))
+            return juce::Result::fail ("not a valid Halvane state file: " + file.getFullPathName());
+        processor.setStateInformation (data.getData(), static_cast<int> (data.getSize()));
+        return juce::Result::ok();
+    }
+
+    if (! processor.loadPresetFile (file))
+        return juce::Result::fail ("not a valid Halvane state or preset file: " + file.getFullPathName());
+    return juce::Result::ok();
+}
+
+juce::Result applySettings (HalvaneProcessor& processor, const Options& options)
+{
+    if (options.stateFile != juce::File())
+        if (auto result = applyStateFile (processor, options.stateFile); result.failed())
+            return result;
+
+    if (options.program.isNotEmpty())
+        if (auto result = applyProgram (processor, options.program); result.failed())
+            return result;
+
+    for (const auto& setting : options.settings)
+    {
+        const int index = halvane::params::indexOf (setting.id.toRawUTF8());
+        if (index < 0)
+            return juce::Result::fail ("unknown parameter id '" + setting.id + "'");
+        const auto& spec = halvane::params::kParameters[static_cast<size_t> (index)];
+        float value = 0.0f;
+        if (auto result = plainValueFor (spec, setting.valueText, value); result.failed())
+            return result;
+        setParameter (processor, spec, value);
+    }
+    return juce::Result::ok();
+}
+
+class ProgressBar
+{
+public:
+    explicit ProgressBar (bool enabled) : active (enabled) {}
+
+    void update (double fraction)
+    {
+        if (! active)
+            return;
+        const int percent = static_cast<int> (fraction * 100.0);
+        if (percent == lastPercent)
+            return;
+        lastPercent = percent;
+        const int filled = percent * 40 / 100;
+        std::fprintf (stderr, "\r[%s%s] %3d%%", std::string (static_cast<size_t> (filled), '#').c_str(),
+                      std::string (static_cast<size_t> (40 - filled), '.').c_str(), percent);
+        std::fflush (stderr);
+    }
+
+    void finish()
+    {
+        if (active && lastPercent >= 0)
+            std::fprintf (stderr, "\n");
+    }
+
+private:
+    bool active;
+    int lastPercent = -1;
+};
+
+juce::Result render (const Options& options)
+{
+    if (! options.input.existsAsFile())
+        return juce::Result::fail ("input file not found: " + options.input.getFullPathName());
+    if (options.output.isDirectory())
+        return juce::Result::fail ("output is a directory: " + options.output.getFullPathName());
+    if (! options.output.getParentDirectory().isDirectory())
+        return juce::Result::fail ("output folder does not exist: " + options.output.getParentDirectory().getFullPathName());
+
+    juce::AudioFormatManager formats;
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new juce::AiffAudioFormat(), false);
+    formats.registerFormat (new juce::FlacAudioFormat(), false);
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options.input));
+    if (reader == nullptr)
+        return juce::Result::fail ("unsupported or unreadable audio file: " + options.input.getFullPathName());
+
+    const int numChannels = static_cast<int> (reader->numChannels);
+    if (numChannels < 1 || numChannels > 2)
+        return juce::Result::fail ("only mono and stereo files are supported; the input has " + juce::String (numChannels) + " channels");
+    const double sampleRate = reader->sampleRate;
+    if (! (sampleRate >= 8000.0 && sampleRate <= 768000.0))
+        return juce::Result::fail ("unsupported sample rate " + juce::String (sampleRate));
+    const juce::int64 length = reader->lengthInSamples;
+
+    HalvaneProcessor processor;
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    if (! processor.setBusesLayout (layout))
+        return juce::Result::fail ("the plug-in refused a " + juce::String (numChannels) + "-channel layout");
+
+    if (auto result = applySettings (processor, options); result.failed())
+        return result;
+
+    processor.setRateAndBufferSizeDetails (sampleRate, options.blockSize);
+    processor.prepareToPlay (sampleRate, options.blockSize);
+    const int latency = processor.getLatencySamples();
+    const juce::int64 skip = options.compensateLatency ? latency : 0;
+
+    // Write to a temporary file beside the target and move it into place only when complete.
+    juce::TemporaryFile temporary (options.output);
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    {
+        auto stream = temporary.getFile().createOutputStream();
+        if (stream == nullptr)
+            return juce::Result::fail ("cannot write to " + options.output.getParentDirectory().getFullPathName());
+        juce::WavAudioFormat wav;
+        writer.reset (wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (numChannels),
+                                           options.bitDepth, {}, 0));
+        if (writer == nullptr)
+            return juce::Result::fail ("cannot create a WAV writer for " + options.output.getFullPathName());
+        stream.release();   // owned by the writer now
+    }
+
+    juce::AudioBuffer<float> buffer (numChannels, options.blockSize);
+    juce::MidiBuffer midi;
+    LevelStats inputStats, outputStats;
+    ProgressBar progress (! options.quiet && isatty (fileno (stderr)) && length > static_cast<juce::int64> (sampleRate * 10.0));
+
+    const auto started = std::chrono::steady_clock::now();
+    const juce::int64 total = length + skip;
+    juce::int64 position = 0;   // input samples consumed, including the latency tail
+    juce::int64 written = 0;
+
+    while (position < total)
+    {
+        const int n = static_cast<int> (std::min<juce::int64> (options.blockSize, total - position));
+        buffer.setSize (numChannels, n, false, false, true);
+        buffer.clear();
+
+        const juce::int64 available = std::max<juce::int64> (0, std::min<juce::int64> (n, length - position));
+        if (available > 0)
+        {
+            if (! reader->read (&buffer, 0, static_cast<int> (available), position, true, numChannels > 1))
+                return juce::Result::fail ("read error in " + options.input.getFullPathName());
+            inputStats.add (buffer, 0, static_cast<int> (available));
+        }
+
+        processor.processBlock (buffer, midi);
+
+        // Drop the first `skip` output samples so the output lines up with the input.
+        const juce::int64 blockStart = position;
+        const juce::int64 from = std::max<juce::int64> (0, skip - blockStart);
+        const juce::int64 count = std::min<juce::int64> (n - from, length - written);
+        if (count > 0)
+        {
+            outputStats.add (buffer, static_cast<int> (from), static_cast<int> (count));
+            if (! writer->writeFromAudioSampleBuffer (buffer, static_cast<int> (from), static_cast<int> (count)))
+                return juce::Result::fail ("write error in " + options.output.getFullPathName());
+            written += count;
+        }
+
+        position += n;
+        progress.update (static_cast<double> (position) / static_cast<double> (std::max<juce::int64> (total, 1)));
+    }
+
+    const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    progress.finish();
+
+    writer.reset();   // flushes and closes the temporary file
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("cannot move the result into place: " + options.output.getFullPathName());
+
+    if (! options.quiet)
+    {
+        const double duration = static_cast<double> (length) / sampleRate;
+        std::cout << "input:    " << options.input.getFullPathName() << " (" << numChannels << " ch, "
+                  << sampleRate << " Hz, " << juce::String (duration, 2) << " s)\n";
+        for (int c = 0; c < numChannels; ++c)
+            std::cout << "  in  " << (c == 0 ? "L" : "R") << ": " << inputStats.describe (c) << "\n";
+        for (int c = 0; c < numChannels; ++c)
+            std::cout << "  out " << (c == 0 ? "L" : "R") << ": " << outputStats.describe (c) << "\n";
+        std::cout << "latency:  " << latency << " samples (" << (options.compensateLatency ? "compensated" : "kept in the output") << ")\n";
+        std::cout << "speed:    " << juce::String (seconds > 0.0 ? duration / seconds : 0.0, 1) << "x realtime\n";
+        std::cout << "output:   " << options.output.getFullPathName() << "\n";
+    }
+    return juce::Result::ok();
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    Options options;
+    juce::String error;
+    if (! halvane::render::parseArguments (args, options, error))
+    {
+        std::cerr << "halvane-render: " << error << "\n";
+        return 2;
+    }
+    if (options.showHelp)
+    {
+        std::cout << halvane::render::usage();
+        return 0;
+    }
+
+    const auto result = render (options);
+    if (result.failed())
+    {
+        std::cerr << "halvane-render: " << result.getErrorMessage() << "\n";
+        return 1;
+    }
+    return 0;
+}

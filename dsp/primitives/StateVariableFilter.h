@@ -44,6 +44,10 @@ public:
 
     Outputs processAll (int channel, float x) noexcept;
 
+    /** The integrator saturation: above |v| = 0.1, v moves 8 % of the way towards
+        level * tanh(0.4 v / level) (held at +-level beyond it). Smaller values pass unchanged. */
+    static double saturate (double v, double level) noexcept;
+
     double getSampleRate() const noexcept { return sampleRate; }
     double getCutoff() const noexcept { return cutoff; }
     double getResonance() const noexcept { return resonance; }

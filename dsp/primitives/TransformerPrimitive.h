@@ -36,6 +36,8 @@ public:
     static const Config kPunchy;
     static const Config kFat;
     static const Config kTransparent;
+    /** The Fat row as the mid/side matrix loads it: only the unread seventh constant differs (0.1). */
+    static const Config kFatMidSide;
 
     /** The row for an output-stage type index: 1 Fat, 2 Transparent, anything else Punchy. */
     static const Config& configFor (int typeIndex) noexcept;

@@ -2,6 +2,7 @@
 
 // A minimal multichannel sample buffer that owns its memory (JUCE-free).
 
+#include <algorithm>
 #include <vector>
 
 namespace tavrin::compat

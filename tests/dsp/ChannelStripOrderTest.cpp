@@ -1,0 +1,127 @@
+// The order switch: with eqCompOrder on the chain computes compressor(equaliser(x)), off it computes
+// equaliser(compressor(x)), per channel and sample. Checked bit for bit against the same stages
+// composed by hand in each order.
+
+#include "dsp/ChannelStrip.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace halvane;
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kSamples = 2048;
+
+struct Records
+{
+    TubeInputDSP::Params tubeInput;
+    OptLevelerDSP::Params optLeveler;
+    EqDSP::Params eq;
+    CompressorDSP::Params compressor;
+    TubeSatDSP::Params tubeSat;
+    MsMatrixDSP::Params msMatrix;
+    LimiterDSP::Params limiter;
+};
+
+Records activeEqAndCompressor()
+{
+    Records r;
+    r.optLeveler.optLevelerEnabled = false;
+    r.eq.eqLowGain = 9.0f;
+    r.eq.eqHmGain = -6.0f;
+    r.compressor.compType = 1;
+    r.compressor.compThreshold = 0.45f;
+    r.compressor.compRatio = 0.8f;
+    r.compressor.compAttack = 0.05f;
+    r.tubeSat.tubeSatEnabled = false;
+    r.msMatrix.msEnabled = false;
+    r.limiter.limiterEnabled = false;
+    return r;
+}
+
+float input (int channel, int n)
+{
+    return static_cast<float> (0.6 * std::sin (0.02 * n + channel) + 0.3 * std::sin (0.0031 * n));
+}
+
+/** The chain's per-sample path and output stage, composed by hand with an explicit order. */
+std::vector<float> byHand (const Records& r, bool compressorAfterEq)
+{
+    auto s = std::make_unique<ChannelStrip>();   // a strip used only as a bag of fresh stages
+    s->prepare (kRate, 2, r.limiter.outTransformer);
+    s->tubeInput.setTargets (r.tubeInput);
+    s->tubeSat.setTargets (r.tubeSat);
+    s->limiter.setOutputTargets (r.limiter);
+    s->eq.updateBands (r.eq);
+
+    std::vector<float> left (kSamples), right (kSamples);
+    for (int n = 0; n < kSamples; ++n)
+    {
+        s->tubeInput.advanceSamplePeriod();
+        for (int j = 0; j < 2; ++j)
+        {
+            float x = s->tubeInput.processChannel (j, input (j, n), r.tubeInput);
+            if (compressorAfterEq)
+            {
+                x = s->eq.process (j, x, r.eq);
+                x = s->compressor.process (j, x, r.compressor);
+            }
+            else
+            {
+                x = s->compressor.process (j, x, r.compressor);
+                x = s->eq.process (j, x, r.eq);
+            }
+            x = s->tubeSat.process (j, x, r.tubeSat);
+            (j == 0 ? left : right)[static_cast<size_t> (n)] = s->dcBlocker.process (j, x);
+        }
+    }
+    float* channels[] = { left.data(), right.data() };
+    s->limiter.processOutput (channels, 2, kSamples, r.limiter);
+
+    left.insert (left.end(), right.begin(), right.end());
+    return left;
+}
+
+std::vector<float> throughStrip (const Records& r, bool eqBeforeComp)
+{
+    auto s = std::make_unique<ChannelStrip>();
+    s->prepare (kRate, 2, r.limiter.outTransformer);
+    std::vector<float> left (kSamples), right (kSamples);
+    for (int n = 0; n < kSamples; ++n)
+    {
+        left[static_cast<size_t> (n)] = input (0, n);
+        right[static_cast<size_t> (n)] = input (1, n);
+    }
+    float* channels[] = { left.data(), right.data() };
+    s->runDSP (channels, 2, kSamples, r.tubeInput, r.optLeveler, r.eq, r.compressor, r.tubeSat, r.msMatrix, r.limiter, eqBeforeComp);
+    left.insert (left.end(), right.begin(), right.end());
+    return left;
+}
+} // namespace
+
+TEST (ChannelStripOrder, FlagChoosesWhichOfEqualiserAndCompressorComesFirst)
+{
+    const auto records = activeEqAndCompressor();
+    const auto eqFirst = throughStrip (records, true);
+    const auto compFirst = throughStrip (records, false);
+
+    EXPECT_EQ (eqFirst, byHand (records, true));
+    EXPECT_EQ (compFirst, byHand (records, false));
+    EXPECT_NE (eqFirst, compFirst);   // with both stages acting, the order is audible
+}
+
+TEST (ChannelStripOrder, OrderIsIrrelevantWhenEitherStageIsOff)
+{
+    auto records = activeEqAndCompressor();
+    records.compressor.compEnabled = false;
+    EXPECT_EQ (throughStrip (records, true), throughStrip (records, false));
+
+    records = activeEqAndCompressor();
+    records.eq.eqEnabled = false;
+    EXPECT_EQ (throughStrip (records, true), throughStrip (records, false));
+}

@@ -1,0 +1,214 @@
+// Loads the built LV2 and VST3 plug-ins with JUCE's plug-in hosting, in this process, and checks
+// what a host sees: the name, the fifty parameters with their defaults, the forty programs, stereo
+// processing of real blocks, the reported latency, and a saved state restored in a fresh instance.
+
+#include "plugin/ParameterTable.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <map>
+
+namespace
+{
+struct LoadedPlugin
+{
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+LoadedPlugin loadVst3()
+{
+    LoadedPlugin loaded;
+    loaded.format = std::make_unique<juce::VST3PluginFormat>();
+    // The bundle is two levels above the folder that holds the shared object.
+    const auto bundle = juce::File (HALVANE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
+    juce::OwnedArray<juce::PluginDescription> found;
+    loaded.format->findAllTypesForFile (found, bundle.getFullPathName());
+    if (found.isEmpty())
+        return loaded;
+    juce::String error;
+    loaded.instance = loaded.format->createInstanceFromDescription (*found[0], 48000.0, 512, error);
+    return loaded;
+}
+
+LoadedPlugin loadLv2()
+{
+    LoadedPlugin loaded;
+    const auto bundle = juce::File (HALVANE_LV2_BUNDLE);
+    loaded.format = std::make_unique<juce::LV2PluginFormat>();
+    // The instance must come from the format object whose search found the plug-in.
+    const auto identifiers = loaded.format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+    for (const auto& identifier : identifiers)
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        loaded.format->findAllTypesForFile (found, identifier);
+        for (auto* description : found)
+            if (description->name == "Halvane")
+            {
+                juce::String error;
+                loaded.instance = loaded.format->createInstanceFromDescription (*description, 48000.0, 512, error);
+                return loaded;
+            }
+    }
+    return loaded;
+}
+
+/** The hosted parameters by name (wrappers may add their own, such as bypass or program). */
+std::map<juce::String, juce::AudioProcessorParameter*> parametersByName (juce::AudioPluginInstance& instance)
+{
+    std::map<juce::String, juce::AudioProcessorParameter*> byName;
+    for (auto* parameter : instance.getParameters())
+        byName[parameter->getName (100)] = parameter;
+    return byName;
+}
+
+/** The default as the host's normalised value. LV2 describes ranges without skew, so an LV2 host
+    sees every float linearly over its range; VST3 carries the plug-in's own normalisation. */
+float normalisedDefault (const halvane::params::Spec& spec, bool linear)
+{
+    if (spec.kind == halvane::params::Kind::floating && ! linear)
+    {
+        const juce::NormalisableRange<float> range (spec.minimum, spec.maximum, spec.interval, spec.skew);
+        return range.convertTo0to1 (spec.defaultValue);
+    }
+    return (spec.defaultValue - spec.minimum) / (spec.maximum - spec.minimum);
+}
+
+class HostLoad : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        loaded = juce::String (GetParam()) == "VST3" ? loadVst3() : loadLv2();
+        ASSERT_NE (loaded.instance, nullptr) << GetParam() << " plug-in did not load";
+    }
+
+    void TearDown() override
+    {
+        loaded.instance.reset();
+        loaded.format.reset();
+    }
+
+    LoadedPlugin loaded;
+};
+} // namespace
+
+TEST_P (HostLoad, ShowsNameParametersAndPrograms)
+{
+    auto& plugin = *loaded.instance;
+    EXPECT_EQ (plugin.getName(), "Halvane");
+
+    const auto byName = parametersByName (plugin);
+    int found = 0;
+    for (const auto& spec : halvane::params::kParameters)
+    {
+        SCOPED_TRACE (spec.id);
+        const auto it = byName.find (spec.name);
+        ASSERT_NE (it, byName.end());
+        ++found;
+        EXPECT_NEAR (it->second->getValue(), normalisedDefault (spec, juce::String (GetParam()) == "LV2"), 1e-4f);
+    }
+    EXPECT_EQ (found, 50);
+    // Anything beyond the fifty is the wrapper's own (bypass, program change).
+    EXPECT_LE (plugin.getParameters().size(), 52);
+
+    // VST3 keeps the program order; LV2 presets form an unordered set that hosts sort themselves.
+    ASSERT_EQ (plugin.getNumPrograms(), 40);
+    juce::StringArray names;
+    for (int i = 0; i < 40; ++i)
+        names.add (plugin.getProgramName (i));
+    if (juce::String (GetParam()) == "VST3")
+    {
+        EXPECT_EQ (names[0], "Init / Flat");
+        EXPECT_EQ (names[12], "Electric Crunch");
+        EXPECT_EQ (names[39], "Streaming Ready");
+    }
+    for (const char* name : { "Init / Flat", "Vocal Clean", "Electric Crunch", "Breathy & Airy", "Streaming Ready" })
+        EXPECT_TRUE (names.contains (name)) << name;
+}
+
+TEST_P (HostLoad, ProcessesStereoBlocksAndReportsLatency)
+{
+    auto& plugin = *loaded.instance;
+    plugin.enableAllBuses();
+    plugin.setPlayConfigDetails (2, 2, 48000.0, 512);
+    plugin.prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    double energy = 0.0;
+    for (int block = 0; block < 20; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < 512; ++n)
+                buffer.setSample (c, n, 0.5f * static_cast<float> (std::sin (2.0 * 3.141592653589793 * 440.0 * (block * 512 + n) / 48000.0)));
+        plugin.processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < 512; ++n)
+            {
+                ASSERT_TRUE (std::isfinite (buffer.getSample (c, n)));
+                energy += buffer.getSample (c, n) * buffer.getSample (c, n);
+            }
+    }
+    EXPECT_GT (energy, 100.0);   // the strip passes the signal on both channels
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (plugin.getLatencySamples(), 123);   // "x2" by default
+    plugin.releaseResources();
+}
+
+TEST_P (HostLoad, StateSavedByTheHostRestoresInAFreshInstance)
+{
+    auto& plugin = *loaded.instance;
+    juce::MemoryBlock defaults;
+    plugin.getStateInformation (defaults);
+
+    auto byName = parametersByName (plugin);
+    byName["Input Trim"]->setValueNotifyingHost (0.75f);
+    byName["Comp Type"]->setValueNotifyingHost (1.0f);
+    byName["Temperature"]->setValueNotifyingHost (0.5f);
+
+    // LV2 carries parameter changes to the plug-in with the next processed block.
+    plugin.enableAllBuses();
+    plugin.setPlayConfigDetails (2, 2, 48000.0, 512);
+    plugin.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock (buffer, midi);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    EXPECT_NE (state, defaults);
+
+    auto fresh = juce::String (GetParam()) == "VST3" ? loadVst3() : loadLv2();
+    ASSERT_NE (fresh.instance, nullptr);
+    fresh.instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    // The plug-in inside the fresh instance holds the saved settings: it saves the same state again.
+    juce::MemoryBlock again;
+    fresh.instance->getStateInformation (again);
+    EXPECT_EQ (again, state);
+
+    // VST3 also mirrors the values into the host's parameter objects (JUCE's LV2 host does not
+    // read patch values back after a state restore).
+    if (juce::String (GetParam()) == "VST3")
+    {
+        auto restored = parametersByName (*fresh.instance);
+        for (const auto& spec : halvane::params::kParameters)
+            EXPECT_NEAR (restored[spec.name]->getValue(), byName[spec.name]->getValue(), 1e-4f) << spec.id;
+    }
+    fresh.instance.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostLoad, ::testing::Values ("VST3", "LV2"));
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    const juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,357 @@
+// The processor shell and block processing as a host drives them: bus layouts, host queries,
+// oversampling switches on both paths, latency, host bypass alignment, long blocks and metering.
+
+#include "TestHelpers.h"
+
+#include "plugin/MeterMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+using namespace halvane::test;
+namespace params = halvane::params;
+
+namespace
+{
+constexpr double kPi = 3.141592653589793;
+
+juce::AudioBuffer<float> sineBlock (int channels, int samples, double frequency, double rate, float amplitude, int offset = 0)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    for (int c = 0; c < channels; ++c)
+        for (int n = 0; n < samples; ++n)
+            buffer.setSample (c, n, amplitude * static_cast<float> (std::sin (2.0 * kPi * frequency * (n + offset) / rate)));
+    return buffer;
+}
+} // namespace
+
+TEST (ProcessorShell, AcceptsOnlyMonoToMonoAndStereoToStereo)
+{
+    HalvaneProcessor processor;
+    using Set = juce::AudioChannelSet;
+    struct Case { Set in, out; bool accepted; };
+    const Case cases[] = {
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+        { Set::disabled(), Set::stereo(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST (ProcessorShell, MonoPreparationPreparesOneChannel)
+{
+    HalvaneProcessor processor;
+    prepare (processor, 48000.0, 256, 1);
+    EXPECT_EQ (processor.getPreparedChannels(), 1);
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 1);
+}
+
+TEST (ProcessorShell, HostQueriesAndProgramBounds)
+{
+    HalvaneProcessor processor;
+    EXPECT_EQ (processor.getName(), "Halvane");
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (processor.getNumPrograms(), 40);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), "Init / Flat");
+    EXPECT_EQ (processor.getProgramName (39), "Streaming Ready");
+    EXPECT_EQ (processor.getProgramName (-1), "");
+    EXPECT_EQ (processor.getProgramName (40), "");
+    EXPECT_EQ (processor.getBypassParameter(), nullptr);
+
+    setPlain (processor, params::inputTrim, 3.0f);
+    processor.setCurrentProgram (40);
+    processor.setCurrentProgram (-1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getPresetName(), "");
+    EXPECT_FLOAT_EQ (getPlain (processor, params::inputTrim), 3.0f);
+
+    processor.changeProgramName (3, "Renamed");
+    EXPECT_NE (processor.getProgramName (3), "Renamed");
+}
+
+TEST (ProcessorShell, TwoInstancesProcessIdentically)
+{
+    HalvaneProcessor a, b;
+    prepare (a, 44100.0, 128);
+    prepare (b, 44100.0, 128);
+    for (int block = 0; block < 8; ++block)
+    {
+        auto x = sineBlock (2, 128, 997.0, 44100.0, 0.5f, block * 128);
+        auto y = x;
+        process (a, x);
+        process (b, y);
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < 128; ++n)
+                ASSERT_EQ (x.getSample (c, n), y.getSample (c, n));
+    }
+}
+
+TEST (Oversampling, LatencyFollowsTheChoice)
+{
+    HalvaneProcessor processor;
+    for (int index : { 0, 1, 2 })
+    {
+        setPlain (processor, params::oversample, static_cast<float> (index));
+        prepare (processor, 48000.0, 512);
+        EXPECT_EQ (processor.getCurrentOversampleIndex(), index);
+        EXPECT_EQ (processor.getLatencySamples(), processor.latencyForIndex (index));
+        EXPECT_DOUBLE_EQ (processor.getProcessingRate(), 48000.0 * (1 << index));
+    }
+    EXPECT_EQ (processor.latencyForIndex (0), 0);
+}
+
+TEST (Oversampling, AsyncUpdateReprepares)
+{
+    HalvaneProcessor processor;
+    prepare (processor, 48000.0, 256);
+    const int before = processor.getModulePreparationCount();
+
+    // Changed from the editor while no audio runs: the message thread re-prepares.
+    setPlain (processor, params::oversample, 2.0f);
+    processor.handleUpdateNowIfNeeded();
+    EXPECT_EQ (processor.getModulePreparationCount(), before + 1);
+    EXPECT_EQ (processor.getCurrentOversampleIndex(), 2);
+    EXPECT_DOUBLE_EQ (processor.getProcessingRate(), 192000.0);
+    EXPECT_EQ (processor.getLatencySamples(), processor.latencyForIndex (2));
+    EXPECT_FALSE (processor.isSuspended());
+
+    // Changed twice before the message thread runs: one re-preparation, for the final value.
+    setPlain (processor, params::oversample, 1.0f);
+    setPlain (processor, params::oversample, 0.0f);
+    processor.handleUpdateNowIfNeeded();
+    processor.handleUpdateNowIfNeeded();
+    EXPECT_EQ (processor.getModulePreparationCount(), before + 2);
+    EXPECT_EQ (processor.getCurrentOversampleIndex(), 0);
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+}
+
+TEST (Oversampling, AutomationSwitchesInTheSameBlock)
+{
+    HalvaneProcessor processor;
+    prepare (processor, 44100.0, 64);
+    auto buffer = sineBlock (2, 64, 440.0, 44100.0, 0.25f);
+    process (processor, buffer);
+    EXPECT_EQ (processor.getLastChainSamples(), 128);
+
+    const int preparations = processor.getModulePreparationCount();
+    setPlain (processor, params::oversample, 2.0f);
+    process (processor, buffer);
+    EXPECT_EQ (processor.getCurrentOversampleIndex(), 2);
+    EXPECT_EQ (processor.getLatencySamples(), processor.latencyForIndex (2));
+    EXPECT_EQ (processor.getLastChainSamples(), 256);
+    EXPECT_DOUBLE_EQ (processor.getProcessingRate(), 176400.0);
+
+    // The message thread then finds nothing to do.
+    processor.handleUpdateNowIfNeeded();
+    EXPECT_EQ (processor.getModulePreparationCount(), preparations);
+}
+
+TEST (BlockProcessing, ChainRunsOncePerBlockAtTheProcessingRate)
+{
+    for (int index : { 0, 1, 2 })
+    {
+        HalvaneProcessor processor;
+        setPlain (processor, params::oversample, static_cast<float> (index));
+        prepare (processor, 48000.0, 100);
+        auto buffer = sineBlock (2, 100, 440.0, 48000.0, 0.25f);
+        process (processor, buffer);
+        EXPECT_EQ (processor.getLastChainSamples(), 100 << index) << "index " << index;
+    }
+}
+
+TEST (BlockProcessing, BlocksLongerThanPreparedRunInPieces)
+{
+    HalvaneProcessor whole, pieces;
+    prepare (whole, 48000.0, 256);
+    prepare (pieces, 48000.0, 256);
+
+    auto big = sineBlock (2, 1000, 220.0, 48000.0, 0.8f);
+    auto reference = big;
+    process (whole, big);   // longer than prepared: processed in pieces of at most 256
+
+    juce::MidiBuffer midi;
+    for (int start = 0; start < 1000; start += 256)
+    {
+        const int n = std::min (256, 1000 - start);
+        juce::AudioBuffer<float> view (reference.getArrayOfWritePointers(), 2, start, n);
+        pieces.processBlock (view, midi);
+    }
+
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < 1000; ++n)
+            ASSERT_EQ (big.getSample (c, n), reference.getSample (c, n)) << "sample " << n;
+}
+
+TEST (BlockProcessing, ChannelsBeyondTwoAndEmptyBlocksAreUntouched)
+{
+    HalvaneProcessor processor;
+    prepare (processor, 48000.0, 128);
+
+    auto buffer = sineBlock (3, 128, 440.0, 48000.0, 0.5f);
+    const auto original = buffer;
+    process (processor, buffer);
+    for (int n = 0; n < 128; ++n)
+        ASSERT_EQ (buffer.getSample (2, n), original.getSample (2, n));
+
+    juce::AudioBuffer<float> empty (2, 0);
+    const float peakBefore = processor.outputPeakDb.get (0);
+    process (processor, empty);
+    EXPECT_EQ (processor.outputPeakDb.get (0), peakBefore);
+}
+
+TEST (Meters, MonoInputMetersMirrorChannelZeroAfterTrim)
+{
+    HalvaneProcessor processor;
+    prepare (processor, 48000.0, 480, 1);
+    setPlain (processor, params::inputTrim, 12.0f);
+
+    // A full-scale sine with +12 dB trim: the input peak approaches +12 dBFS on both meters.
+    for (int block = 0; block < 100; ++block)
+    {
+        auto buffer = sineBlock (1, 480, 1000.0, 48000.0, 1.0f, block * 480);
+        process (processor, buffer);
+    }
+    EXPECT_NEAR (processor.inputPeakDb.get (0), 12.0f, 0.2f);
+    EXPECT_EQ (processor.inputPeakDb.get (0), processor.inputPeakDb.get (1));
+    EXPECT_EQ (processor.inputRmsDb.get (0), processor.inputRmsDb.get (1));
+    // RMS of a sine is 3 dB below its peak.
+    EXPECT_NEAR (processor.inputRmsDb.get (0), 12.0f - 3.01f, 0.3f);
+}
+
+TEST (Meters, SilenceSettlesAtTheFloor)
+{
+    HalvaneProcessor processor;
+    prepare (processor, 48000.0, 480);
+    for (int block = 0; block < 10; ++block)
+    {
+        auto loud = sineBlock (2, 480, 1000.0, 48000.0, 0.9f, block * 480);
+        process (processor, loud);
+    }
+    EXPECT_GT (processor.outputPeakDb.get (0), -20.0f);
+
+    // Twenty seconds of silence: every follower falls below 1e-7.
+    for (int block = 0; block < 2000; ++block)
+    {
+        juce::AudioBuffer<float> silence (2, 480);
+        silence.clear();
+        process (processor, silence);
+    }
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_EQ (processor.inputRmsDb.get (c), -100.0f);
+        EXPECT_EQ (processor.inputPeakDb.get (c), -100.0f);
+        EXPECT_EQ (processor.outputRmsDb.get (c), -100.0f);
+        EXPECT_EQ (processor.outputPeakDb.get (c), -100.0f);
+        EXPECT_EQ (processor.compGainReductionDb.get (c), 0.0f);
+        EXPECT_EQ (processor.limiterGainReductionDb.get (c), 0.0f);
+    }
+}
+
+TEST (Meters, DbConversions)
+{
+    using namespace halvane::meters;
+    EXPECT_EQ (gainReductionDb (0.001), -60.0f);
+    EXPECT_EQ (gainReductionDb (0.0), -60.0f);
+    EXPECT_NEAR (gainReductionDb (0.0010001), -59.99913f, 1e-4f);
+    EXPECT_EQ (gainReductionDb (1.0), 0.0f);
+    EXPECT_EQ (levelDb (1e-7f), -100.0f);
+    EXPECT_NEAR (levelDb (1.0f), 0.0f, 1e-6f);
+    EXPECT_NEAR (levelDb (0.5f), -6.0206f, 1e-3f);
+}
+
+TEST (Bypass, KeepsAnImpulseWhereProcessingPutsIt)
+{
+    for (int index : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (index);
+        HalvaneProcessor processor;
+        setPlain (processor, params::oversample, static_cast<float> (index));
+        prepare (processor, 48000.0, 512);
+        const int latency = processor.getLatencySamples();
+
+        auto makeImpulse = [] {
+            juce::AudioBuffer<float> b (2, 512);
+            b.clear();
+            b.setSample (0, 10, 0.5f);
+            b.setSample (1, 10, 0.5f);
+            return b;
+        };
+
+        // Normal processing: the impulse's main lobe comes out `latency` samples late.
+        HalvaneProcessor reference;
+        setPlain (reference, params::oversample, static_cast<float> (index));
+        prepare (reference, 48000.0, 512);
+        auto processed = makeImpulse();
+        process (reference, processed);
+        // (the chain's own filters may smear it but never move its main lobe)
+        EXPECT_NEAR (peakIndex (processed, 0), 10 + latency, 1);
+
+        // Host bypass: the impulse comes out exactly `latency` samples late, unchanged.
+        auto bypassed = makeImpulse();
+        juce::MidiBuffer midi;
+        processor.processBlockBypassed (bypassed, midi);
+        EXPECT_EQ (peakIndex (bypassed, 0), 10 + latency);
+        EXPECT_EQ (bypassed.getSample (1, 10 + latency), 0.5f);
+        EXPECT_EQ (std::abs (bypassed.getMagnitude (0, 0, 512) - 0.5f), 0.0f);
+    }
+}
+
+TEST (Bypass, SwitchingIntoBypassContinuesTheTimeline)
+{
+    HalvaneProcessor processor;
+    prepare (processor, 48000.0, 64);
+    const int latency = processor.getLatencySamples();
+
+    // A ramp processed normally, then bypassed: bypassed output sample n is input sample n - latency.
+    juce::AudioBuffer<float> first (2, 64), second (2, 64);
+    for (int n = 0; n < 64; ++n)
+        for (int c = 0; c < 2; ++c)
+        {
+            first.setSample (c, n, static_cast<float> (n) / 1000.0f);
+            second.setSample (c, n, static_cast<float> (n + 64) / 1000.0f);
+        }
+    process (processor, first);
+    juce::MidiBuffer midi;
+    processor.processBlockBypassed (second, midi);
+    for (int n = 0; n < 64; ++n)
+    {
+        const int source = n + 64 - latency;
+        EXPECT_FLOAT_EQ (second.getSample (0, n), source >= 0 ? static_cast<float> (source) / 1000.0f : 0.0f);
+    }
+}
+
+TEST (Oversampling, ChangeFromAnotherThreadIsLeftToTheBlockPath)
+{
+    HalvaneProcessor processor;
+    prepare (processor, 48000.0, 128);
+    const int preparations = processor.getModulePreparationCount();
+
+    // Host automation arrives on the audio thread: nothing is posted to the message thread there.
+    std::thread automation ([&] { setPlain (processor, params::oversample, 2.0f); });
+    automation.join();
+    EXPECT_FALSE (processor.isUpdatePending());
+
+    juce::AudioBuffer<float> buffer (2, 128);
+    buffer.clear();
+    process (processor, buffer);
+    EXPECT_EQ (processor.getCurrentOversampleIndex(), 2);
+    EXPECT_EQ (processor.getLatencySamples(), 184);
+    EXPECT_EQ (processor.getModulePreparationCount(), preparations);
+}

@@ -1,0 +1,105 @@
+// The audio thread never allocates: every processBlock call below runs under an allocation
+// counter, with steady audio, every parameter automated across its range every block, the
+// oversampling choice switched inside the block path, in mono and in stereo.
+
+#include "AllocationCounter.h"
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace halvane::test;
+namespace params = halvane::params;
+
+namespace
+{
+void fillSignal (juce::AudioBuffer<float>& buffer, int blockIndex)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int n = 0; n < buffer.getNumSamples(); ++n)
+        {
+            const double t = (blockIndex * buffer.getNumSamples() + n) / 48000.0;
+            buffer.setSample (c, n, static_cast<float> (0.9 * std::sin (2.0 * 3.14159265 * (110.0 + 40.0 * c) * t)
+                                                         + 0.05 * std::sin (2.0 * 3.14159265 * 7000.0 * t)));
+        }
+}
+
+/** Moves every parameter to a new point of its range (normalised sweep, different per parameter). */
+void automateAll (HalvaneProcessor& processor, int step)
+{
+    const auto& parameters = processor.getParameters();
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        const float phase = static_cast<float> ((step * 7 + i * 13) % 29) / 28.0f;
+        parameters[i]->setValueNotifyingHost (phase);
+    }
+}
+
+std::size_t runBlocks (int channels, bool automate)
+{
+    HalvaneProcessor processor;
+    prepare (processor, 48000.0, 256, channels);
+
+    juce::AudioBuffer<float> buffer (channels, 256);
+    juce::MidiBuffer midi;
+    std::size_t total = 0;
+
+    for (int block = 0; block < 120; ++block)
+    {
+        fillSignal (buffer, block);
+        if (automate)
+            automateAll (processor, block);   // host thread work: outside the counted region
+        // The oversampling choice cycles through OFF, x2 and x4 in the block path.
+        if (block % 10 == 0)
+            setPlain (processor, params::oversample, static_cast<float> ((block / 10) % 3));
+
+        const int length = (block % 3 == 0) ? 256 : 100 + block;   // varied host block sizes
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, 0, std::min (length, 256));
+
+        AllocationGuard guard;
+        processor.processBlock (view, midi);
+        total += guard.count();
+    }
+    return total;
+}
+} // namespace
+
+// Escapes through a volatile pointer so the compiler cannot elide the allocations.
+void* volatile escaped = nullptr;
+
+TEST (RealtimeSafety, CounterSeesAllocations)
+{
+    AllocationGuard guard;
+    auto* p = new int[16];
+    escaped = p;
+    delete[] static_cast<int*> (escaped);
+    escaped = std::malloc (32);
+    std::free (escaped);
+    std::vector<float> grown;
+    grown.resize (100);
+    escaped = grown.data();
+    EXPECT_EQ (guard.count(), 3u);
+}
+
+TEST (RealtimeSafety, ProcessBlockNeverAllocates)
+{
+    struct Case { int channels; bool automate; };
+    for (const auto& c : { Case { 2, false }, Case { 2, true }, Case { 1, false }, Case { 1, true } })
+        EXPECT_EQ (runBlocks (c.channels, c.automate), 0u) << c.channels << " channel(s), automation " << c.automate;
+}
+
+TEST (RealtimeSafety, LongBlocksAndBypassNeverAllocate)
+{
+    HalvaneProcessor processor;
+    prepare (processor, 44100.0, 64);
+    juce::AudioBuffer<float> buffer (2, 1000);
+    fillSignal (buffer, 0);
+    juce::MidiBuffer midi;
+
+    AllocationGuard guard;
+    processor.processBlock (buffer, midi);          // longer than prepared: runs in pieces
+    processor.processBlockBypassed (buffer, midi);
+    EXPECT_EQ (guard.count(), 0u);
+}

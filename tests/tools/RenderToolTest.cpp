@@ -1,0 +1,220 @@
+// halvane-render as a user runs it: a round trip that matches the processor sample for sample,
+// latency compensation, and every kind of bad input failing cleanly without leaving a file.
+
+#include "../plugin/TestHelpers.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace halvane::test;
+
+namespace
+{
+struct RunResult
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+RunResult run (const juce::StringArray& args)
+{
+    juce::StringArray command;
+    command.add (HALVANE_RENDER_EXE);
+    command.addArray (args);
+    juce::ChildProcess child;
+    RunResult result;
+    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return result;
+    result.output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (60000);
+    result.exitCode = static_cast<int> (child.getExitCode());
+    return result;
+}
+
+juce::AudioBuffer<float> testSignal (int channels, int samples, double rate)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    for (int c = 0; c < channels; ++c)
+        for (int n = 0; n < samples; ++n)
+            buffer.setSample (c, n, static_cast<float> (0.6 * std::sin (2.0 * 3.141592653589793 * (220.0 + 110.0 * c) * n / rate)
+                                                        * std::exp (-3.0 * n / rate)));
+    return buffer;
+}
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate, int bits = 32)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, static_cast<unsigned int> (buffer.getNumChannels()), bits, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file, double& rate)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    juce::AudioBuffer<float> buffer;
+    if (reader == nullptr)
+        return buffer;
+    rate = reader->sampleRate;
+    buffer.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    return buffer;
+}
+
+/** What the processor gives for the same input, block size and settings, run in-process. */
+juce::AudioBuffer<float> processDirectly (const juce::AudioBuffer<float>& input, double rate, int blockSize,
+                                          int oversampleIndex, int extraTail)
+{
+    HalvaneProcessor processor;
+    setPlain (processor, halvane::params::oversample, static_cast<float> (oversampleIndex));
+    prepare (processor, rate, blockSize, input.getNumChannels());
+    const int total = input.getNumSamples() + extraTail;
+    juce::AudioBuffer<float> all (input.getNumChannels(), total);
+    all.clear();
+    for (int c = 0; c < input.getNumChannels(); ++c)
+        all.copyFrom (c, 0, input, c, 0, input.getNumSamples());
+    juce::MidiBuffer midi;
+    for (int start = 0; start < total; start += blockSize)
+    {
+        juce::AudioBuffer<float> view (all.getArrayOfWritePointers(), all.getNumChannels(), start, std::min (blockSize, total - start));
+        processor.processBlock (view, midi);
+    }
+    return all;
+}
+
+class RenderTool : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getChildFile ("halvane-render-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File folder;
+};
+} // namespace
+
+TEST_F (RenderTool, OutputMatchesTheProcessorWithLatencyCompensated)
+{
+    struct Case { int channels; int oversample; int blockSize; };
+    for (const auto& c : { Case { 2, 1, 512 }, Case { 1, 2, 100 }, Case { 2, 0, 64 } })
+    {
+        SCOPED_TRACE (juce::String (c.channels) + " ch, oversample " + juce::String (c.oversample));
+        const double rate = 44100.0;
+        const auto input = testSignal (c.channels, 9000, rate);
+        const auto in = folder.getChildFile ("in.wav");
+        const auto out = folder.getChildFile ("out.wav");
+        writeWav (in, input, rate);
+
+        const auto result = run ({ in.getFullPathName(), out.getFullPathName(), "--quiet", "--block-size", juce::String (c.blockSize),
+                                   "--set", "oversample=" + juce::String (c.oversample) });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        double outRate = 0.0;
+        const auto rendered = readWav (out, outRate);
+        EXPECT_EQ (outRate, rate);
+        ASSERT_EQ (rendered.getNumChannels(), c.channels);
+        ASSERT_EQ (rendered.getNumSamples(), input.getNumSamples());
+
+        const int latency = c.oversample == 0 ? 0 : (c.oversample == 1 ? 123 : 184);
+        const auto direct = processDirectly (input, rate, c.blockSize, c.oversample, latency);
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int n = 0; n < rendered.getNumSamples(); ++n)
+                ASSERT_EQ (rendered.getSample (ch, n), direct.getSample (ch, n + latency)) << "sample " << n;
+    }
+}
+
+TEST_F (RenderTool, NoCompensateKeepsTheLatencyAndPrintsASummary)
+{
+    const double rate = 48000.0;
+    const auto input = testSignal (2, 4000, rate);
+    const auto in = folder.getChildFile ("in.wav");
+    writeWav (in, input, rate, 24);
+
+    const auto compensated = folder.getChildFile ("a.wav");
+    const auto raw = folder.getChildFile ("b.wav");
+    const auto summary = run ({ in.getFullPathName(), compensated.getFullPathName() });
+    ASSERT_EQ (summary.exitCode, 0) << summary.output;
+    EXPECT_TRUE (summary.output.contains ("latency:  123 samples"));
+    EXPECT_TRUE (summary.output.contains ("in  L: peak"));
+    EXPECT_TRUE (summary.output.contains ("out R: peak"));
+    EXPECT_TRUE (summary.output.contains ("realtime"));
+    ASSERT_EQ (run ({ in.getFullPathName(), raw.getFullPathName(), "--no-compensate", "-q" }).exitCode, 0);
+
+    double r = 0.0;
+    const auto a = readWav (compensated, r);
+    const auto b = readWav (raw, r);
+    ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
+    for (int n = 0; n + 123 < a.getNumSamples(); ++n)
+        ASSERT_EQ (b.getSample (0, n + 123), a.getSample (0, n));
+}
+
+TEST_F (RenderTool, BadInputFailsWithOneLineAndWritesNothing)
+{
+    const double rate = 44100.0;
+    const auto good = folder.getChildFile ("good.wav");
+    writeWav (good, testSignal (2, 2000, rate), rate);
+    const auto threeChannels = folder.getChildFile ("three.wav");
+    writeWav (threeChannels, testSignal (3, 2000, rate), rate);
+    const auto garbage = folder.getChildFile ("garbage.wav");
+    garbage.replaceWithText ("RIFF this is not audio at all");
+    const auto text = folder.getChildFile ("notes.txt");
+    text.replaceWithText ("hello");
+    const auto badState = folder.getChildFile ("state.bin");
+    badState.replaceWithText ("not a state");
+
+    const auto out = folder.getChildFile ("out.wav").getFullPathName();
+    const auto in = good.getFullPathName();
+    struct Case { const char* what; juce::StringArray args; };
+    const Case cases[] = {
+        { "missing input", { folder.getChildFile ("missing.wav").getFullPathName(), out } },
+        { "unreadable file", { garbage.getFullPathName(), out } },
+        { "unsupported format", { text.getFullPathName(), out } },
+        { "three channels", { threeChannels.getFullPathName(), out } },
+        { "unknown parameter", { in, out, "--set", "bypass=1" } },
+        { "value out of range", { in, out, "--set", "inputTrim=12.5" } },
+        { "not a number", { in, out, "--set", "tubeDrive=lots" } },
+        { "unknown choice", { in, out, "--set", "oversample=x8" } },
+        { "bad option", { in, out, "--turbo" } },
+        { "bad block size", { in, out, "--block-size", "0" } },
+        { "missing output", { in } },
+        { "unknown program", { in, out, "--program", "No Such Preset" } },
+        { "bad state file", { in, out, "--state", badState.getFullPathName() } },
+        { "output folder missing", { in, folder.getChildFile ("nowhere/out.wav").getFullPathName() } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto result = run (c.args);
+        EXPECT_NE (result.exitCode, 0);
+        const auto lines = juce::StringArray::fromLines (result.output.trim());
+        EXPECT_EQ (lines.size(), 1) << result.output;
+        EXPECT_TRUE (result.output.startsWith ("halvane-render: ")) << result.output;
+        // Nothing but the fixtures: no output and no half-written temporary file.
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 5);
+    }
+}
+
+TEST_F (RenderTool, ProgramsAndChoicesByName)
+{
+    const double rate = 44100.0;
+    const auto in = folder.getChildFile ("in.wav");
+    writeWav (in, testSignal (2, 2000, rate), rate);
+    const auto byName = folder.getChildFile ("name.wav");
+    const auto byIndex = folder.getChildFile ("index.wav");
+
+    ASSERT_EQ (run ({ in.getFullPathName(), byName.getFullPathName(), "-q", "--program", "Electric Crunch", "--set", "tubeType=Clean" }).exitCode, 0);
+    ASSERT_EQ (run ({ in.getFullPathName(), byIndex.getFullPathName(), "-q", "--program", "12", "--set", "tubeType=0" }).exitCode, 0);
+    EXPECT_EQ (byName.loadFileAsString(), byIndex.loadFileAsString());
+}
