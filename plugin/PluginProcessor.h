@@ -92,6 +92,10 @@ public:
         whether it loaded. */
     bool loadPresetFile (const juce::File& file);
 
+    /** Restores saved state bytes as setStateInformation does; returns whether they were accepted
+        (the renderer's --state reports rejected files). */
+    bool restoreState (const void* data, int sizeInBytes);
+
     /** The preset name shown by the editor; guarded by a short lock, never taken on the audio thread. */
     juce::String getPresetName() const;
     void setPresetName (const juce::String& name);

@@ -186,16 +186,22 @@ void HalvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void HalvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, sizeInBytes);
+}
+
+bool HalvaneProcessor::restoreState (const void* data, int sizeInBytes)
+{
     // Anything malformed is ignored and leaves the instance as it was.
     const auto xml = readWrappedXml (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
-        return;
+        return false;
 
     setPresetName (xml->getStringAttribute (kPresetNameAttribute));
     currentProgram.store (parseProgramIndex (xml->getStringAttribute (kProgramIndexAttribute)),
                           std::memory_order_relaxed);
     replaceParameterState (apvts, *xml);
+    return true;
 }
 
 //==============================================================================

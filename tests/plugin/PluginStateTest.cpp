@@ -209,6 +209,7 @@ TEST (PluginState, MalformedDataLeavesTheStateByteIdentical)
 
     for (const auto& c : cases)
     {
+        EXPECT_FALSE (processor.restoreState (c.bytes.data(), static_cast<int> (c.bytes.size()))) << c.what;
         restoreState (processor, c.bytes);
         EXPECT_EQ (saveState (processor), before) << c.what;
     }
@@ -230,7 +231,7 @@ TEST (PluginState, RoundTripIsByteIdentical)
     EXPECT_EQ (textOf (saved).find_first_of ("\r\n"), std::string::npos);
 
     HalvaneProcessor restored;
-    restoreState (restored, saved);
+    EXPECT_TRUE (restored.restoreState (saved.data(), static_cast<int> (saved.size())));
     EXPECT_EQ (saveState (restored), saved);
     EXPECT_EQ (restored.getPresetName(), source.getPresetName());
     EXPECT_EQ (restored.getCurrentProgram(), 33);
