@@ -5,6 +5,7 @@
 #include "plugin/PresetNames.h"
 #include "plugin/XmlText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -29,7 +30,6 @@ constexpr size_t kHeaderBytes = 8;
 
 const juce::Identifier kPresetNameAttribute { "presetName" };
 const juce::Identifier kProgramIndexAttribute { "programIndex" };
-const juce::Identifier kParameterIdAttribute { "id" };
 const juce::Identifier kParameterValueAttribute { "value" };
 
 // Preset files are a few kilobytes; anything much larger is not one, and is not read into memory.

@@ -9,7 +9,8 @@
 # scale point gets the value minimum + k. Running it again changes nothing, and a description that
 # is already right stays as it is.
 #
-# Written in CMake so that the build needs nothing beyond CMake itself.
+# A description it does not understand is left unchanged with a warning (the LV2 description test
+# then reports what is wrong). Written in CMake so that the build needs nothing beyond CMake itself.
 cmake_minimum_required(VERSION 3.22)
 
 if(NOT DEFINED TTL OR NOT EXISTS "${TTL}")
@@ -18,19 +19,22 @@ endif()
 
 file(READ "${TTL}" content)
 
-# The numeric object of the last "<predicate> <number>" before the end of text.
+# Gives up: leaves the file as it is.
+macro(_leave_unchanged reason)
+    message(WARNING "fix-lv2-scale-points: ${reason} in ${TTL}; left unchanged")
+    return()
+endmacro()
+
+# The integer object of the last "<predicate> <number>" in text ("2" or "2.0"), or "" if none.
 function(_last_integer text predicate out)
+    set(${out} "" PARENT_SCOPE)
     string(FIND "${text}" "${predicate} " pos REVERSE)
     if(pos EQUAL -1)
-        message(FATAL_ERROR "fix-lv2-scale-points: no ${predicate} before a scale point list in ${TTL}")
+        return()
     endif()
     string(SUBSTRING "${text}" ${pos} -1 from)
-    string(REGEX MATCH "^${predicate} ([^ \t\n;]+)" ignored "${from}")
-    set(number "${CMAKE_MATCH_1}")
-    if(NOT number MATCHES "^-?[0-9]+$")
-        message(FATAL_ERROR "fix-lv2-scale-points: ${predicate} '${number}' is not an integer in ${TTL}")
-    endif()
-    set(${out} "${number}" PARENT_SCOPE)
+    string(REGEX MATCH "^${predicate} (-?[0-9]+)(\\.0*)?[ \t\n;]" ignored "${from}")
+    set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()
 
 set(result "")
@@ -49,11 +53,14 @@ while(TRUE)
     string(SUBSTRING "${rest}" ${start} -1 tail)
     _last_integer("${head}" "lv2:minimum" minimum)
     _last_integer("${head}" "lv2:maximum" maximum)
+    if(minimum STREQUAL "" OR maximum STREQUAL "")
+        _leave_unchanged("no integer lv2:minimum/lv2:maximum before a scale point list")
+    endif()
 
     # The list ends with the statement: "] .".
     string(FIND "${tail}" "] ." listEnd)
     if(listEnd EQUAL -1)
-        message(FATAL_ERROR "fix-lv2-scale-points: unterminated scale point list in ${TTL}")
+        _leave_unchanged("unterminated scale point list")
     endif()
     math(EXPR listLength "${listEnd} + 3")
     string(SUBSTRING "${tail}" 0 ${listLength} list)
@@ -80,7 +87,7 @@ while(TRUE)
 
     math(EXPR expectedPoints "${maximum} - ${minimum} + 1")
     if(NOT index EQUAL expectedPoints)
-        message(FATAL_ERROR "fix-lv2-scale-points: ${index} scale points for the range ${minimum}..${maximum} in ${TTL}")
+        _leave_unchanged("${index} scale points for the range ${minimum}..${maximum}")
     endif()
 
     string(APPEND result "${head}${fixedList}")
