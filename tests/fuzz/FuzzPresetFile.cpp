@@ -27,12 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto programBefore = processor.getCurrentProgram();
     const auto nameBefore = processor.getPresetName();
 
-    if (processor.loadPresetFile (file))
-        halvane::fuzz::checkAcceptedState (processor);
+    const bool loaded = processor.loadPresetFile (file);
+    HALVANE_FUZZ_CHECK (processor.getCurrentProgram() == programBefore, "a preset file changed the program");
+    HALVANE_FUZZ_CHECK (processor.getPresetName() == nameBefore, "a preset file changed the preset name");
+
+    if (loaded)
+        halvane::fuzz::checkAcceptedState (processor);   // (its state round trip may set both)
     else
         HALVANE_FUZZ_CHECK (halvane::fuzz::saveState (processor) == before, "unloadable file changed the instance");
 
-    HALVANE_FUZZ_CHECK (processor.getCurrentProgram() == programBefore, "a preset file changed the program");
-    HALVANE_FUZZ_CHECK (processor.getPresetName() == nameBefore, "a preset file changed the preset name");
     return 0;
 }
