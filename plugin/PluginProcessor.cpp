@@ -175,7 +175,10 @@ void HalvaneProcessor::releaseResources()
 
 void HalvaneProcessor::parameterChanged (const juce::String& parameterID, float)
 {
-    if (parameterID == params::id (params::oversample))
+    // Posting a message takes the message queue's lock and may allocate, so it is only done from
+    // the message thread. A change made on any other thread (host automation on the audio thread)
+    // is taken up by the next block, which switches the rate in place.
+    if (parameterID == params::id (params::oversample) && juce::MessageManager::existsAndIsCurrentThread())
         triggerAsyncUpdate();
 }
 

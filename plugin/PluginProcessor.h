@@ -69,8 +69,12 @@ public:
     /** Applies factory preset index (0..39); other indices change nothing. */
     void loadFactoryPreset (int index);
 
-    /** The user preset folder ("Halvane Presets" in the user's documents folder); not created here. */
+    /** The user preset folder ("Halvane Presets" in the user's documents folder, unless another
+        folder was set); not created here. */
     juce::File getUserPresetsDir() const;
+
+    /** Uses another user preset folder (tests); an empty File restores the documents folder. */
+    void setUserPresetsDir (const juce::File& folder);
 
     /** Names of the user preset files (*.xml, files only), in directory listing order. */
     juce::StringArray getUserPresetNames() const;
@@ -78,11 +82,19 @@ public:
     /** Loads the user preset at position k of a fresh listing; returns its name (empty if k is out of range). */
     juce::String loadUserPreset (int position);
 
-    /** Saves the current parameter state as a user preset; failures are not reported. */
+    /** Saves the current parameter state as a user preset under the sanitised name (see
+        PresetNames.h), replacing the file in one step; failures are not reported. */
     void saveUserPreset (const juce::String& name);
 
-    /** Loads a preset file by path (the renderer's --state); returns whether it loaded. */
+    /** Loads a preset file by path (user presets, the renderer's --state): if it is a file and
+        parses as XML, its root replaces the parameter state whatever its tag (missing parameters
+        take their defaults). Changes neither the current program nor the preset name. Returns
+        whether it loaded. */
     bool loadPresetFile (const juce::File& file);
+
+    /** Restores saved state bytes as setStateInformation does; returns whether they were accepted
+        (the renderer's --state reports rejected files). */
+    bool restoreState (const void* data, int sizeInBytes);
 
     /** The preset name shown by the editor; guarded by a short lock, never taken on the audio thread. */
     juce::String getPresetName() const;
@@ -175,6 +187,7 @@ private:
     std::atomic<int> currentProgram { 0 };
     mutable juce::SpinLock presetNameLock;   // guards presetName; message/host threads only
     juce::String presetName;
+    juce::File userPresetsDirOverride;       // message thread; empty = the documents folder
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HalvaneProcessor)
 };

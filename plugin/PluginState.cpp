@@ -1,10 +1,145 @@
 #include "plugin/PluginProcessor.h"
 
+#include "plugin/AtomicFileWriter.h"
 #include "plugin/FactoryPresets.h"
+#include "plugin/PresetNames.h"
+#include "plugin/XmlText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 // The processor's persistence: the saved state, the factory presets and the user preset files.
 // Message thread (or the host's state thread); never the audio thread.
 
+namespace params = halvane::params;
+
+namespace
+{
+
+// The saved state is the parameter tree as single-line XML in the usual XML-in-binary wrapping:
+//   offset 0  magic "VC2!" (0x21324356, little-endian)
+//   offset 4  length L of the text in bytes (little-endian; total size - 9)
+//   offset 8  the UTF-8 text: the XML declaration, one space, the root element
+//   offset 8+L a zero byte
+// Written and read here rather than by the framework, so the bytes and the acceptance rules do
+// not depend on the framework's version.
+constexpr juce::uint32 kStateMagic = 0x21324356;
+constexpr size_t kHeaderBytes = 8;
+
+const juce::Identifier kPresetNameAttribute { "presetName" };
+const juce::Identifier kProgramIndexAttribute { "programIndex" };
+const juce::Identifier kParameterValueAttribute { "value" };
+
+// Preset files are a few kilobytes; anything much larger is not one, and is not read into memory.
+constexpr juce::int64 kMaxPresetFileBytes = 1 << 20;
+
+juce::uint32 readLittleEndian32 (const unsigned char* bytes) noexcept
+{
+    return static_cast<juce::uint32> (bytes[0]) | (static_cast<juce::uint32> (bytes[1]) << 8)
+         | (static_cast<juce::uint32> (bytes[2]) << 16) | (static_cast<juce::uint32> (bytes[3]) << 24);
+}
+
+void writeLittleEndian32 (char* bytes, juce::uint32 value) noexcept
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char> ((value >> (8 * i)) & 0xffu);
+}
+
+void writeWrappedXml (const juce::XmlElement& xml, juce::MemoryBlock& dest)
+{
+    const auto text = xml.toString (juce::XmlElement::TextFormat().singleLine());
+    const auto textBytes = text.getNumBytesAsUTF8();
+
+    dest.setSize (kHeaderBytes + textBytes + 1, false);
+    auto* bytes = static_cast<char*> (dest.getData());
+    writeLittleEndian32 (bytes, kStateMagic);
+    writeLittleEndian32 (bytes + 4, static_cast<juce::uint32> (dest.getSize() - 9));
+    std::memcpy (bytes + kHeaderBytes, text.toRawUTF8(), textBytes);
+    bytes[kHeaderBytes + textBytes] = 0;
+}
+
+std::unique_ptr<juce::XmlElement> parseUtf8Xml (const void* data, size_t numBytes)
+{
+    const auto text = halvane::stringFromUtf8 (data, numBytes);
+    return text.has_value() ? halvane::parseUntrustedXml (*text) : nullptr;
+}
+
+std::unique_ptr<juce::XmlElement> readWrappedXml (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= static_cast<int> (kHeaderBytes))
+        return {};
+
+    const auto* bytes = static_cast<const unsigned char*> (data);
+
+    if (readLittleEndian32 (bytes) != kStateMagic)
+        return {};
+
+    const auto length = static_cast<juce::int32> (readLittleEndian32 (bytes + 4));
+
+    if (length <= 0)
+        return {};
+
+    const auto available = static_cast<size_t> (sizeInBytes) - kHeaderBytes;
+    return parseUtf8Xml (bytes + kHeaderBytes, std::min (static_cast<size_t> (length), available));
+}
+
+/** Leading decimal digits after an optional sign; no digits give 0. Saturates instead of overflowing. */
+int parseProgramIndex (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    bool negative = false;
+
+    if (*p == '-' || *p == '+')
+        negative = p.getAndAdvance() == '-';
+
+    constexpr juce::int64 limit = juce::int64 (std::numeric_limits<int>::max()) + 1;
+    juce::int64 magnitude = 0;
+
+    for (auto c = *p; c >= '0' && c <= '9'; c = *++p)
+        magnitude = std::min (magnitude * 10 + (c - '0'), limit);
+
+    const auto value = negative ? -magnitude : std::min (magnitude, limit - 1);
+    return static_cast<int> (value);
+}
+
+/** Replaces the parameter state with the tree built from root, whatever root's tag. Parameters
+    without a child take their defaults; unknown children and attributes stay in the tree. */
+void replaceParameterState (juce::AudioProcessorValueTreeState& apvts, const juce::XmlElement& root)
+{
+    // The tree keeps the state's own type, so that what is saved next is always accepted when it
+    // is restored, even after a preset file with another root tag was loaded.
+    juce::ValueTree tree (apvts.state.getType());
+    tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (root), nullptr);
+
+    // A value that is not a number ("nan") would reach the audio thread as NaN: treat it as absent.
+    for (auto child : tree)
+        if (child.hasProperty (kParameterValueAttribute)
+            && std::isnan (static_cast<double> (child.getProperty (kParameterValueAttribute))))
+            child.removeProperty (kParameterValueAttribute, nullptr);
+
+    apvts.replaceState (tree);
+}
+
+std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > kMaxPresetFileBytes)
+        return {};
+
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes))
+        return {};
+
+    // Text editors may add a byte-order mark or save UTF-16.
+    const auto text = halvane::stringFromTextFileBytes (bytes.getData(), bytes.getSize());
+    return text.has_value() ? halvane::parseUntrustedXml (*text) : nullptr;
+}
+
+} // namespace
+
+//==============================================================================
 void HalvaneProcessor::loadFactoryPreset (int index)
 {
     if (index < 0 || index >= halvane::kNumFactoryPresets)
@@ -14,14 +149,18 @@ void HalvaneProcessor::loadFactoryPreset (int index)
     currentProgram.store (index, std::memory_order_relaxed);
     setPresetName (juce::String::fromUTF8 (preset.name));
 
-    if (preset.values == nullptr || preset.numValues == 0)
-    {
-        for (auto* parameter : getParameters())
-            parameter->setValueNotifyingHost (parameter->getDefaultValue());
-        return;
-    }
+    const auto numValues = preset.values != nullptr ? preset.numValues : 0;
 
-    for (int i = 0; i < preset.numValues; ++i)
+    // Every parameter goes back to its default first, so that a preset sounds the same whatever was
+    // loaded or set before it. Oversampling is a quality choice the user keeps; only "Init / Flat"
+    // (the preset without values) resets it too.
+    for (int i = 0; i < params::count; ++i)
+        if (numValues == 0 || i != params::oversample)
+            if (auto* parameter = apvts.getParameter (params::id (static_cast<params::Index> (i))))
+                parameter->setValueNotifyingHost (parameter->getDefaultValue());
+
+    // Plain values go in normalised; the parameter snaps them to its interval.
+    for (int i = 0; i < numValues; ++i)
     {
         const auto& pv = preset.values[i];
         if (auto* parameter = apvts.getParameter (pv.paramId))
@@ -29,43 +168,105 @@ void HalvaneProcessor::loadFactoryPreset (int index)
     }
 }
 
+//==============================================================================
 void HalvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = apvts.copyState();
-    std::unique_ptr<juce::XmlElement> xml (state.createXml());
+    const auto xml = apvts.copyState().createXml();
+
     if (xml == nullptr)
         return;
+
     const auto name = getPresetName();
     if (name.isNotEmpty())
-        xml->setAttribute ("presetName", name);
-    xml->setAttribute ("programIndex", getCurrentProgram());
-    copyXmlToBinary (*xml, destData);
+        xml->setAttribute (kPresetNameAttribute, name);
+    xml->setAttribute (kProgramIndexAttribute, getCurrentProgram());
+
+    writeWrappedXml (*xml, destData);
 }
 
 void HalvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    std::unique_ptr<juce::XmlElement> xml (getXmlFromBinary (data, sizeInBytes));
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
-        return;
-    setPresetName (xml->getStringAttribute ("presetName"));
-    currentProgram.store (xml->getIntAttribute ("programIndex", 0), std::memory_order_relaxed);
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    restoreState (data, sizeInBytes);
 }
 
+bool HalvaneProcessor::restoreState (const void* data, int sizeInBytes)
+{
+    // Anything malformed is ignored and leaves the instance as it was.
+    const auto xml = readWrappedXml (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+        return false;
+
+    setPresetName (xml->getStringAttribute (kPresetNameAttribute));
+    currentProgram.store (parseProgramIndex (xml->getStringAttribute (kProgramIndexAttribute)),
+                          std::memory_order_relaxed);
+    replaceParameterState (apvts, *xml);
+    return true;
+}
+
+//==============================================================================
 juce::File HalvaneProcessor::getUserPresetsDir() const
 {
+    if (userPresetsDirOverride.getFullPathName().isNotEmpty())
+        return userPresetsDirOverride;
+
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Halvane Presets");
 }
 
-juce::StringArray HalvaneProcessor::getUserPresetNames() const { return {}; }
-juce::String HalvaneProcessor::loadUserPreset (int) { return {}; }
-void HalvaneProcessor::saveUserPreset (const juce::String&) {}
+void HalvaneProcessor::setUserPresetsDir (const juce::File& folder) { userPresetsDirOverride = folder; }
+
+juce::StringArray HalvaneProcessor::getUserPresetNames() const
+{
+    const auto dir = getUserPresetsDir();
+    juce::StringArray names;
+
+    if (dir.getFullPathName().isEmpty() || ! dir.isDirectory())
+        return names;
+
+    // Listing order as the file system gives it; hidden files are included like any other.
+    for (const auto& file : dir.findChildFiles (juce::File::findFiles, false, juce::String ("*") + halvane::kPresetFileExtension))
+        names.add (file.getFileNameWithoutExtension());
+
+    return names;
+}
+
+juce::String HalvaneProcessor::loadUserPreset (int position)
+{
+    // A fresh listing: the position refers to the folder as it is now.
+    const auto names = getUserPresetNames();
+
+    if (! juce::isPositiveAndBelow (position, names.size()))
+        return {};
+
+    const auto& name = names[position];
+    loadPresetFile (halvane::directChildFile (getUserPresetsDir(), name + halvane::kPresetFileExtension));
+    return name;
+}
 
 bool HalvaneProcessor::loadPresetFile (const juce::File& file)
 {
-    std::unique_ptr<juce::XmlElement> xml (juce::XmlDocument::parse (file));
+    const auto xml = parsePresetFile (file);
+
     if (xml == nullptr)
         return false;
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+
+    replaceParameterState (apvts, *xml);
     return true;
+}
+
+void HalvaneProcessor::saveUserPreset (const juce::String& name)
+{
+    const auto dir = getUserPresetsDir();
+    const auto file = halvane::presetFileFor (dir, name);
+
+    if (file.getFullPathName().isEmpty())
+        return;
+
+    if (! dir.exists() && dir.createDirectory().failed())
+        return;
+
+    const auto xml = apvts.copyState().createXml();
+
+    if (xml != nullptr)
+        halvane::replaceFileContents (file, xml->toString());   // default format: declaration, CR LF, indented
 }

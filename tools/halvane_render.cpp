@@ -159,10 +159,8 @@ juce::Result applyStateFile (HalvaneProcessor& processor, const juce::File& file
     const bool isBinaryState = data.getSize() > 8 && std::memcmp (data.getData(), "VC2!", 4) == 0;
     if (isBinaryState)
     {
-        std::unique_ptr<juce::XmlElement> xml (juce::AudioProcessor::getXmlFromBinary (data.getData(), static_cast<int> (data.getSize())));
-        if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("PARAMETERS"))
+        if (! processor.restoreState (data.getData(), static_cast<int> (data.getSize())))
             return juce::Result::fail ("not a valid Halvane state file: " + file.getFullPathName());
-        processor.setStateInformation (data.getData(), static_cast<int> (data.getSize()));
         return juce::Result::ok();
     }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 using namespace halvane::test;
 namespace params = halvane::params;
@@ -334,4 +335,23 @@ TEST (Bypass, SwitchingIntoBypassContinuesTheTimeline)
         const int source = n + 64 - latency;
         EXPECT_FLOAT_EQ (second.getSample (0, n), source >= 0 ? static_cast<float> (source) / 1000.0f : 0.0f);
     }
+}
+
+TEST (Oversampling, ChangeFromAnotherThreadIsLeftToTheBlockPath)
+{
+    HalvaneProcessor processor;
+    prepare (processor, 48000.0, 128);
+    const int preparations = processor.getModulePreparationCount();
+
+    // Host automation arrives on the audio thread: nothing is posted to the message thread there.
+    std::thread automation ([&] { setPlain (processor, params::oversample, 2.0f); });
+    automation.join();
+    EXPECT_FALSE (processor.isUpdatePending());
+
+    juce::AudioBuffer<float> buffer (2, 128);
+    buffer.clear();
+    process (processor, buffer);
+    EXPECT_EQ (processor.getCurrentOversampleIndex(), 2);
+    EXPECT_EQ (processor.getLatencySamples(), 184);
+    EXPECT_EQ (processor.getModulePreparationCount(), preparations);
 }
