@@ -87,20 +87,7 @@ void LimiterDSP::processOutput (float* const* channels, int numBlockChannels, in
     // Transformer, then trim, per sample: the transformer of each channel depends only on its own
     // samples, so the transformers run over the block first (a chunk at a time), then the trim.
     TransformerPrimitive* const pair[] = { &transformers[0], &transformers[1] };
-    constexpr int kChunk = 64;
-    double buffers[2][kChunk];
-    double* const samples[] = { buffers[0], buffers[1] };
-    for (int start = 0; start < numSamples; start += kChunk)
-    {
-        const int length = std::min (kChunk, numSamples - start);
-        for (int c = 0; c < n; ++c)
-            for (int i = 0; i < length; ++i)
-                buffers[c][i] = static_cast<double> (channels[c][start + i]);
-        TransformerPrimitive::processBlock (pair, samples, n, length, drive, kTransformerTempOffset);
-        for (int c = 0; c < n; ++c)
-            for (int i = 0; i < length; ++i)
-                channels[c][start + i] = static_cast<float> (buffers[c][i]);
-    }
+    TransformerPrimitive::processChannels (pair, channels, n, numSamples, drive, kTransformerTempOffset);
 
     for (int i = 0; i < numSamples; ++i)
     {

@@ -252,20 +252,7 @@ void TubeInputDSP::processBlock (float* const* channels, int numBlockChannels, i
     if (n <= numChannels)   // a transformer per channel (a mono stage given two channels shares one)
     {
         TransformerPrimitive* const pair[] = { &inputTransformers[0], &inputTransformers[1] };
-        constexpr int kChunk = 64;
-        double buffers[2][kChunk];
-        double* const samples[] = { buffers[0], buffers[1] };
-        for (int start = 0; start < numSamples; start += kChunk)
-        {
-            const int length = std::min (kChunk, numSamples - start);
-            for (int c = 0; c < n; ++c)
-                for (int i = 0; i < length; ++i)
-                    buffers[c][i] = static_cast<double> (channels[c][start + i]);
-            TransformerPrimitive::processBlock (pair, samples, n, length, transformerDrive, 10.0);
-            for (int c = 0; c < n; ++c)
-                for (int i = 0; i < length; ++i)
-                    channels[c][start + i] = static_cast<float> (buffers[c][i]);
-        }
+        TransformerPrimitive::processChannels (pair, channels, n, numSamples, transformerDrive, 10.0);
     }
     else
     {

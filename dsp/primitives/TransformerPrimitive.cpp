@@ -204,4 +204,24 @@ void TransformerPrimitive::processBlock (TransformerPrimitive* const* transforme
     }
 }
 
+void TransformerPrimitive::processChannels (TransformerPrimitive* const* transformers, float* const* channels, int count,
+                                            int numSamples, double drive, double tempOffset) noexcept
+{
+    constexpr int kChunk = 64;
+    double buffers[2][kChunk];
+    double* const samples[] = { buffers[0], buffers[1] };
+    count = std::min (count, 2);
+    for (int start = 0; start < numSamples; start += kChunk)
+    {
+        const int length = std::min (kChunk, numSamples - start);
+        for (int c = 0; c < count; ++c)
+            for (int i = 0; i < length; ++i)
+                buffers[c][i] = static_cast<double> (channels[c][start + i]);
+        processBlock (transformers, samples, count, length, drive, tempOffset);
+        for (int c = 0; c < count; ++c)
+            for (int i = 0; i < length; ++i)
+                channels[c][start + i] = static_cast<float> (buffers[c][i]);
+    }
+}
+
 } // namespace halvane

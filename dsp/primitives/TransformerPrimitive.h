@@ -71,6 +71,11 @@ public:
     static void processBlock (TransformerPrimitive* const* transformers, double* const* samples, int count,
                               int numSamples, double drive, double tempOffset) noexcept;
 
+    /** Runs float sample channels through their transformers (channel c through transformers[c]),
+        in place, a chunk at a time through processBlock; the same result as process() per sample. */
+    static void processChannels (TransformerPrimitive* const* transformers, float* const* channels, int count,
+                                 int numSamples, double drive, double tempOffset) noexcept;
+
     const Config& getConfig() const noexcept { return config; }
     double getSampleRate() const noexcept { return sampleRate; }
     double getHpCoeff() const noexcept { return hpCoeff; }
