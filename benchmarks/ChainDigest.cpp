@@ -53,7 +53,7 @@ void setPlain (HalvaneProcessor& p, params::Index index, float plain)
 /** A random plain value inside a parameter's range (choices and booleans as indices). */
 float randomPlain (params::Index index, std::mt19937& rng)
 {
-    const auto& s = params::spec (index);
+    const auto& s = params::info (index);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
     if (s.kind != params::Kind::floating)
         return std::floor (unit (rng) * (s.maximum + 0.999f));

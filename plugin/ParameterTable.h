@@ -17,7 +17,7 @@ enum class Kind
     boolean
 };
 
-struct Spec
+struct ParameterInfo
 {
     const char* id;
     const char* name;
@@ -55,25 +55,25 @@ inline constexpr const char* kMsModeChoices[] = { "Iron", "Precision" };
 
 namespace detail
 {
-    constexpr Spec flt (const char* id, const char* name, float lo, float hi, float step, float skew, float def)
+    constexpr ParameterInfo flt (const char* id, const char* name, float lo, float hi, float step, float skew, float def)
     {
         return { id, name, Kind::floating, lo, hi, step, skew, def, nullptr, 0 };
     }
 
     template <std::size_t N>
-    constexpr Spec chc (const char* id, const char* name, const char* const (&names)[N], int def)
+    constexpr ParameterInfo chc (const char* id, const char* name, const char* const (&names)[N], int def)
     {
         return { id, name, Kind::choice, 0.0f, static_cast<float> (N - 1), 1.0f, 1.0f,
                  static_cast<float> (def), names, static_cast<int> (N) };
     }
 
-    constexpr Spec bln (const char* id, const char* name, bool def)
+    constexpr ParameterInfo bln (const char* id, const char* name, bool def)
     {
         return { id, name, Kind::boolean, 0.0f, 1.0f, 1.0f, 1.0f, def ? 1.0f : 0.0f, nullptr, 0 };
     }
 } // namespace detail
 
-inline constexpr std::array<Spec, Index::count> kParameters {{
+inline constexpr std::array<ParameterInfo, Index::count> kParameters {{
     detail::flt ("inputTrim", "Input Trim", -12.0f, 12.0f, 0.01f, 1.0f, 0.0f),
     detail::flt ("tubeDrive", "Tube Drive", 0.0f, 1.0f, 0.001f, 1.0f, 0.0f),
     detail::flt ("tubeBias", "Tube Bias", 0.0f, 1.0f, 0.001f, 1.0f, 0.5f),
@@ -129,8 +129,8 @@ inline constexpr std::array<Spec, Index::count> kParameters {{
 /** Version hint of every parameter id. */
 inline constexpr int kVersionHint = 1;
 
-inline constexpr const Spec& spec (Index index) noexcept { return kParameters[static_cast<std::size_t> (index)]; }
-inline constexpr const char* id (Index index) noexcept { return spec (index).id; }
+inline constexpr const ParameterInfo& info (Index index) noexcept { return kParameters[static_cast<std::size_t> (index)]; }
+inline constexpr const char* id (Index index) noexcept { return info (index).id; }
 
 /** The table index of an id, or -1. */
 int indexOf (const char* parameterId) noexcept;

@@ -46,31 +46,31 @@ juce::AudioProcessorValueTreeState::ParameterLayout HalvaneProcessor::createPara
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> list;
     list.reserve (params::kParameters.size());
 
-    for (const auto& spec : params::kParameters)
+    for (const auto& info : params::kParameters)
     {
-        const juce::ParameterID pid { spec.id, params::kVersionHint };
+        const juce::ParameterID pid { info.id, params::kVersionHint };
 
-        switch (spec.kind)
+        switch (info.kind)
         {
             case params::Kind::floating:
                 list.push_back (std::make_unique<juce::AudioParameterFloat> (
-                    pid, spec.name,
-                    juce::NormalisableRange<float> (spec.minimum, spec.maximum, spec.interval, spec.skew, false),
-                    spec.defaultValue));
+                    pid, info.name,
+                    juce::NormalisableRange<float> (info.minimum, info.maximum, info.interval, info.skew, false),
+                    info.defaultValue));
                 break;
 
             case params::Kind::choice:
             {
                 juce::StringArray choices;
-                for (int c = 0; c < spec.numChoices; ++c)
-                    choices.add (spec.choices[c]);
+                for (int c = 0; c < info.numChoices; ++c)
+                    choices.add (info.choices[c]);
                 list.push_back (std::make_unique<juce::AudioParameterChoice> (
-                    pid, spec.name, choices, static_cast<int> (spec.defaultValue)));
+                    pid, info.name, choices, static_cast<int> (info.defaultValue)));
                 break;
             }
 
             case params::Kind::boolean:
-                list.push_back (std::make_unique<juce::AudioParameterBool> (pid, spec.name, spec.defaultValue >= 0.5f));
+                list.push_back (std::make_unique<juce::AudioParameterBool> (pid, info.name, info.defaultValue >= 0.5f));
                 break;
         }
     }

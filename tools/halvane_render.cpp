@@ -73,52 +73,52 @@ bool parseNumber (const juce::String& text, double& value)
 }
 
 /** The plain value of a --set argument, checked against the parameter table. */
-juce::Result plainValueFor (const halvane::params::Spec& spec, const juce::String& text, float& result)
+juce::Result plainValueFor (const halvane::params::ParameterInfo& info, const juce::String& text, float& result)
 {
     using halvane::params::Kind;
 
-    if (spec.kind == Kind::boolean)
+    if (info.kind == Kind::boolean)
     {
         if (! parseBool (text, result))
-            return juce::Result::fail (juce::String (spec.id) + " is on/off, got '" + text + "'");
+            return juce::Result::fail (juce::String (info.id) + " is on/off, got '" + text + "'");
         return juce::Result::ok();
     }
 
-    if (spec.kind == Kind::choice)
+    if (info.kind == Kind::choice)
     {
-        for (int c = 0; c < spec.numChoices; ++c)
-            if (text.equalsIgnoreCase (spec.choices[c]))
+        for (int c = 0; c < info.numChoices; ++c)
+            if (text.equalsIgnoreCase (info.choices[c]))
             {
                 result = static_cast<float> (c);
                 return juce::Result::ok();
             }
 
         double index = 0.0;
-        if (parseNumber (text, index) && index == std::floor (index) && index >= 0 && index < spec.numChoices)
+        if (parseNumber (text, index) && index == std::floor (index) && index >= 0 && index < info.numChoices)
         {
             result = static_cast<float> (index);
             return juce::Result::ok();
         }
 
         juce::StringArray names;
-        for (int c = 0; c < spec.numChoices; ++c)
-            names.add (spec.choices[c]);
-        return juce::Result::fail (juce::String (spec.id) + " must be one of " + names.joinIntoString (", ") + ", got '" + text + "'");
+        for (int c = 0; c < info.numChoices; ++c)
+            names.add (info.choices[c]);
+        return juce::Result::fail (juce::String (info.id) + " must be one of " + names.joinIntoString (", ") + ", got '" + text + "'");
     }
 
     double v = 0.0;
     if (! parseNumber (text, v))
-        return juce::Result::fail (juce::String (spec.id) + " needs a number, got '" + text + "'");
-    if (v < spec.minimum || v > spec.maximum)
-        return juce::Result::fail (juce::String (spec.id) + " must be between " + juce::String (spec.minimum) + " and "
-                                   + juce::String (spec.maximum) + ", got " + text);
+        return juce::Result::fail (juce::String (info.id) + " needs a number, got '" + text + "'");
+    if (v < info.minimum || v > info.maximum)
+        return juce::Result::fail (juce::String (info.id) + " must be between " + juce::String (info.minimum) + " and "
+                                   + juce::String (info.maximum) + ", got " + text);
     result = static_cast<float> (v);
     return juce::Result::ok();
 }
 
-void setParameter (HalvaneProcessor& processor, const halvane::params::Spec& spec, float plainValue)
+void setParameter (HalvaneProcessor& processor, const halvane::params::ParameterInfo& info, float plainValue)
 {
-    auto* parameter = processor.getValueTreeState().getParameter (spec.id);
+    auto* parameter = processor.getValueTreeState().getParameter (info.id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 
@@ -184,11 +184,11 @@ juce::Result applySettings (HalvaneProcessor& processor, const Options& options)
         const int index = halvane::params::indexOf (setting.id.toRawUTF8());
         if (index < 0)
             return juce::Result::fail ("unknown parameter id '" + setting.id + "'");
-        const auto& spec = halvane::params::kParameters[static_cast<size_t> (index)];
+        const auto& info = halvane::params::kParameters[static_cast<size_t> (index)];
         float value = 0.0f;
-        if (auto result = plainValueFor (spec, setting.valueText, value); result.failed())
+        if (auto result = plainValueFor (info, setting.valueText, value); result.failed())
             return result;
-        setParameter (processor, spec, value);
+        setParameter (processor, info, value);
     }
     return juce::Result::ok();
 }

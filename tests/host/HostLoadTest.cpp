@@ -66,14 +66,14 @@ std::map<juce::String, juce::AudioProcessorParameter*> parametersByName (juce::A
 
 /** The default as the host's normalised value. LV2 describes ranges without skew, so an LV2 host
     sees every float linearly over its range; VST3 carries the plug-in's own normalisation. */
-float normalisedDefault (const halvane::params::Spec& spec, bool linear)
+float normalisedDefault (const halvane::params::ParameterInfo& info, bool linear)
 {
-    if (spec.kind == halvane::params::Kind::floating && ! linear)
+    if (info.kind == halvane::params::Kind::floating && ! linear)
     {
-        const juce::NormalisableRange<float> range (spec.minimum, spec.maximum, spec.interval, spec.skew);
-        return range.convertTo0to1 (spec.defaultValue);
+        const juce::NormalisableRange<float> range (info.minimum, info.maximum, info.interval, info.skew);
+        return range.convertTo0to1 (info.defaultValue);
     }
-    return (spec.defaultValue - spec.minimum) / (spec.maximum - spec.minimum);
+    return (info.defaultValue - info.minimum) / (info.maximum - info.minimum);
 }
 
 class HostLoad : public ::testing::TestWithParam<const char*>
@@ -102,13 +102,13 @@ TEST_P (HostLoad, ShowsNameParametersAndPrograms)
 
     const auto byName = parametersByName (plugin);
     int found = 0;
-    for (const auto& spec : halvane::params::kParameters)
+    for (const auto& info : halvane::params::kParameters)
     {
-        SCOPED_TRACE (spec.id);
-        const auto it = byName.find (spec.name);
+        SCOPED_TRACE (info.id);
+        const auto it = byName.find (info.name);
         ASSERT_NE (it, byName.end());
         ++found;
-        EXPECT_NEAR (it->second->getValue(), normalisedDefault (spec, juce::String (GetParam()) == "LV2"), 1e-4f);
+        EXPECT_NEAR (it->second->getValue(), normalisedDefault (info, juce::String (GetParam()) == "LV2"), 1e-4f);
     }
     EXPECT_EQ (found, 50);
     // Anything beyond the fifty is the wrapper's own (bypass, program change).
@@ -198,8 +198,8 @@ TEST_P (HostLoad, StateSavedByTheHostRestoresInAFreshInstance)
     if (juce::String (GetParam()) == "VST3")
     {
         auto restored = parametersByName (*fresh.instance);
-        for (const auto& spec : halvane::params::kParameters)
-            EXPECT_NEAR (restored[spec.name]->getValue(), byName[spec.name]->getValue(), 1e-4f) << spec.id;
+        for (const auto& info : halvane::params::kParameters)
+            EXPECT_NEAR (restored[info.name]->getValue(), byName[info.name]->getValue(), 1e-4f) << info.id;
     }
     fresh.instance.reset();
 }

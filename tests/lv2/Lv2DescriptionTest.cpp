@@ -73,30 +73,30 @@ TEST (Lv2Description, DiscreteParametersCarryTheirIndicesAsScalePointValues)
     const auto described = readParameters();
     ASSERT_EQ (described.size(), params::kParameters.size()) << "dsp.ttl in " << HALVANE_LV2_BUNDLE;
 
-    for (const auto& spec : params::kParameters)
+    for (const auto& info : params::kParameters)
     {
-        const auto found = described.find (spec.id);
-        ASSERT_NE (found, described.end()) << spec.id;
+        const auto found = described.find (info.id);
+        ASSERT_NE (found, described.end()) << info.id;
         const auto& parameter = found->second;
 
-        if (spec.kind == params::Kind::floating)
+        if (info.kind == params::Kind::floating)
         {
-            EXPECT_TRUE (parameter.scalePoints.empty()) << spec.id;
+            EXPECT_TRUE (parameter.scalePoints.empty()) << info.id;
             continue;
         }
 
-        const auto numValues = spec.kind == params::Kind::choice ? spec.numChoices : 2;
-        EXPECT_EQ (parameter.minimum, "0") << spec.id;
-        EXPECT_EQ (parameter.maximum, std::to_string (numValues - 1)) << spec.id;
-        EXPECT_EQ (parameter.defaultValue, std::to_string (static_cast<int> (spec.defaultValue))) << spec.id;
+        const auto numValues = info.kind == params::Kind::choice ? info.numChoices : 2;
+        EXPECT_EQ (parameter.minimum, "0") << info.id;
+        EXPECT_EQ (parameter.maximum, std::to_string (numValues - 1)) << info.id;
+        EXPECT_EQ (parameter.defaultValue, std::to_string (static_cast<int> (info.defaultValue))) << info.id;
 
-        ASSERT_EQ (parameter.scalePoints.size(), static_cast<size_t> (numValues)) << spec.id;
+        ASSERT_EQ (parameter.scalePoints.size(), static_cast<size_t> (numValues)) << info.id;
         for (int i = 0; i < numValues; ++i)
         {
             const auto& sp = parameter.scalePoints[static_cast<size_t> (i)];
-            EXPECT_EQ (sp.value, std::to_string (i)) << spec.id << " point " << i;
-            EXPECT_EQ (sp.label, spec.kind == params::Kind::choice ? spec.choices[i] : (i == 0 ? "Off" : "On"))
-                << spec.id << " point " << i;
+            EXPECT_EQ (sp.value, std::to_string (i)) << info.id << " point " << i;
+            EXPECT_EQ (sp.label, info.kind == params::Kind::choice ? info.choices[i] : (i == 0 ? "Off" : "On"))
+                << info.id << " point " << i;
         }
     }
 }

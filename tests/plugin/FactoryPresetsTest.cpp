@@ -25,20 +25,20 @@ void setPlain (HalvaneProcessor& processor, const char* id, float value)
 }
 
 /** Half an interval: a stored float is the given value snapped to its interval. */
-float tolerance (const params::Spec& spec)
+float tolerance (const params::ParameterInfo& info)
 {
-    return spec.kind == params::Kind::floating ? 0.5f * spec.interval : 0.0f;
+    return info.kind == params::Kind::floating ? 0.5f * info.interval : 0.0f;
 }
 
 /** Moves every parameter away from its default (choices and bools to another index, floats to 3/4 of their range). */
 void scramble (HalvaneProcessor& processor)
 {
-    for (const auto& spec : params::kParameters)
+    for (const auto& info : params::kParameters)
     {
-        const auto other = spec.kind == params::Kind::floating
-                               ? spec.minimum + 0.75f * (spec.maximum - spec.minimum)
-                               : (spec.defaultValue >= 1.0f ? 0.0f : 1.0f);
-        setPlain (processor, spec.id, other);
+        const auto other = info.kind == params::Kind::floating
+                               ? info.minimum + 0.75f * (info.maximum - info.minimum)
+                               : (info.defaultValue >= 1.0f ? 0.0f : 1.0f);
+        setPlain (processor, info.id, other);
     }
 }
 
@@ -86,11 +86,11 @@ TEST (FactoryPresets, EveryValueNamesAParameterWithinItsRange)
             const auto& pv = preset.values[v];
             const auto index = params::indexOf (pv.paramId);
             ASSERT_GE (index, 0) << preset.name << ": " << pv.paramId;
-            const auto& spec = params::kParameters[static_cast<size_t> (index)];
-            EXPECT_GE (pv.value, spec.minimum) << preset.name << ": " << pv.paramId;
-            EXPECT_LE (pv.value, spec.maximum) << preset.name << ": " << pv.paramId;
+            const auto& info = params::kParameters[static_cast<size_t> (index)];
+            EXPECT_GE (pv.value, info.minimum) << preset.name << ": " << pv.paramId;
+            EXPECT_LE (pv.value, info.maximum) << preset.name << ": " << pv.paramId;
             EXPECT_NE (index, params::oversample) << preset.name;
-            if (spec.kind != params::Kind::floating)
+            if (info.kind != params::Kind::floating)
             {
                 EXPECT_EQ (pv.value, std::floor (pv.value)) << preset.name << ": " << pv.paramId;
             }
@@ -114,16 +114,16 @@ TEST (FactoryPresets, ElectricCrunchSetsItsValuesAndDefaultsForTheRest)
     EXPECT_EQ (processor.getCurrentProgram(), 12);
     EXPECT_EQ (processor.getPresetName(), "Electric Crunch");
 
-    for (const auto& spec : params::kParameters)
+    for (const auto& info : params::kParameters)
     {
-        float expected = spec.defaultValue;
+        float expected = info.defaultValue;
         for (const auto& n : named)
-            if (juce::String (n.id) == spec.id)
+            if (juce::String (n.id) == info.id)
                 expected = n.value;
-        if (juce::String (spec.id) == "oversample")
+        if (juce::String (info.id) == "oversample")
             expected = 2.0f;   // kept
 
-        EXPECT_NEAR (plainValue (processor, spec.id), expected, tolerance (spec)) << spec.id;
+        EXPECT_NEAR (plainValue (processor, info.id), expected, tolerance (info)) << info.id;
     }
 }
 
@@ -146,8 +146,8 @@ TEST (FactoryPresets, InitResetsEveryParameterIncludingOversample)
     processor.loadFactoryPreset (0);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_EQ (processor.getPresetName(), "Init / Flat");
-    for (const auto& spec : params::kParameters)
-        EXPECT_NEAR (plainValue (processor, spec.id), spec.defaultValue, tolerance (spec)) << spec.id;
+    for (const auto& info : params::kParameters)
+        EXPECT_NEAR (plainValue (processor, info.id), info.defaultValue, tolerance (info)) << info.id;
 }
 
 TEST (FactoryPresets, OutOfRangeIndicesChangeNothing)
@@ -186,11 +186,11 @@ TEST (FactoryPresets, SamePresetSameParametersWhateverCameBefore)
 
         EXPECT_EQ (other.getCurrentProgram(), p);
         EXPECT_EQ (other.getPresetName(), reference.getPresetName());
-        for (const auto& spec : params::kParameters)
+        for (const auto& info : params::kParameters)
         {
-            const auto expected = juce::String (spec.id) == "oversample" ? 0.0f : plainValue (reference, spec.id);
-            EXPECT_EQ (plainValue (other, spec.id), expected)
-                << halvane::kFactoryPresets[static_cast<size_t> (p)].name << ": " << spec.id;
+            const auto expected = juce::String (info.id) == "oversample" ? 0.0f : plainValue (reference, info.id);
+            EXPECT_EQ (plainValue (other, info.id), expected)
+                << halvane::kFactoryPresets[static_cast<size_t> (p)].name << ": " << info.id;
         }
     }
 }

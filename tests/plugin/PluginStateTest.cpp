@@ -165,8 +165,8 @@ TEST (PluginState, UnknownChildrenAndAttributesStayInTheTree)
     EXPECT_EQ (root->getStringAttribute ("extra"), "kept");
     EXPECT_NE (root->getChildByAttribute ("id", "notAParameter"), nullptr);
     EXPECT_NE (root->getChildByName ("Other"), nullptr);
-    for (const auto& spec : halvane::params::kParameters)
-        EXPECT_NE (root->getChildByAttribute ("id", spec.id), nullptr) << spec.id;
+    for (const auto& info : halvane::params::kParameters)
+        EXPECT_NE (root->getChildByAttribute ("id", info.id), nullptr) << info.id;
 }
 
 TEST (PluginState, MalformedDataLeavesTheStateByteIdentical)
@@ -235,6 +235,6 @@ TEST (PluginState, RoundTripIsByteIdentical)
     EXPECT_EQ (saveState (restored), saved);
     EXPECT_EQ (restored.getPresetName(), source.getPresetName());
     EXPECT_EQ (restored.getCurrentProgram(), 33);
-    for (const auto& spec : halvane::params::kParameters)
-        EXPECT_EQ (plainValue (restored, spec.id), plainValue (source, spec.id)) << spec.id;
+    for (const auto& info : halvane::params::kParameters)
+        EXPECT_EQ (plainValue (restored, info.id), plainValue (source, info.id)) << info.id;
 }
