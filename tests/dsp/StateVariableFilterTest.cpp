@@ -1,5 +1,7 @@
 #include "dsp/primitives/StateVariableFilter.h"
 
+#include "SineFit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,27 +34,8 @@ float pick (const StateVariableFilter::Outputs& o, Output which)
 double measureGain (StateVariableFilter& f, Output which, double freq, double rate, double level,
                     double settle = 1.0, double window = 2.0)
 {
-    const int settleN = static_cast<int> (settle * rate);
-    const int windowN = static_cast<int> (window * rate);
-    double sy = 0.0, cy = 0.0, ss = 0.0, cc = 0.0, sc = 0.0;
-    for (int n = 0; n < settleN + windowN; ++n)
-    {
-        const double phase = 2.0 * kPi * freq * n / rate;
-        const double s = std::sin (phase), c = std::cos (phase);
-        const double y = pick (f.processAll (0, static_cast<float> (level * s)), which);
-        if (n >= settleN)
-        {
-            sy += s * y;
-            cy += c * y;
-            ss += s * s;
-            cc += c * c;
-            sc += s * c;
-        }
-    }
-    const double det = ss * cc - sc * sc;
-    const double a = (sy * cc - cy * sc) / det;
-    const double b = (cy * ss - sy * sc) / det;
-    return std::hypot (a, b) / level;
+    return halvane::test::measureSineGain ([&] (double x) { return static_cast<double> (pick (f.processAll (0, static_cast<float> (x)), which)); },
+                                           freq, rate, level, settle, window);
 }
 
 StateVariableFilter preparedHighpass (double cutoff, double rate)

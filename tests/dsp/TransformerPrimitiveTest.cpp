@@ -1,5 +1,7 @@
 #include "dsp/primitives/TransformerPrimitive.h"
 
+#include "SineFit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,25 +39,7 @@ TransformerPrimitive built (const Config& row, double rate, bool invert = false)
 /** Steady-state gain for a low-level sine at drive 0: least-squares sine/cosine fit after settling. */
 double measureGain (TransformerPrimitive& t, double freq, double rate, double level, double settle, double window)
 {
-    const int settleN = static_cast<int> (settle * rate);
-    const int windowN = static_cast<int> (window * rate);
-    double sy = 0.0, cy = 0.0, ss = 0.0, cc = 0.0, sc = 0.0;
-    for (int n = 0; n < settleN + windowN; ++n)
-    {
-        const double phase = 2.0 * kPi * freq * n / rate;
-        const double s = std::sin (phase), c = std::cos (phase);
-        const double y = t.process (level * s, 0.0, 10.0);
-        if (n >= settleN)
-        {
-            sy += s * y;
-            cy += c * y;
-            ss += s * s;
-            cc += c * c;
-            sc += s * c;
-        }
-    }
-    const double det = ss * cc - sc * sc;
-    return std::hypot ((sy * cc - cy * sc) / det, (cy * ss - sy * sc) / det) / level;
+    return halvane::test::measureSineGain ([&] (double x) { return t.process (x, 0.0, 10.0); }, freq, rate, level, settle, window);
 }
 
 /** Magnitude of the one-pole highpass h = x - lp(x) with coefficient a at the given frequency. */
