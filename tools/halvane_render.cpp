@@ -8,6 +8,7 @@
 #include "plugin/RegularFiles.h"
 #include "plugin/XmlText.h"
 #include "tools/RenderOptions.h"
+#include "tools/WavWriter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -323,15 +324,12 @@ juce::Result render (const Options& options)
     juce::TemporaryFile temporary (options.output);
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
-        auto stream = temporary.getFile().createOutputStream();
+        std::unique_ptr<juce::OutputStream> stream = temporary.getFile().createOutputStream();
         if (stream == nullptr)
             return juce::Result::fail ("cannot write to " + options.output.getParentDirectory().getFullPathName());
-        juce::WavAudioFormat wav;
-        writer.reset (wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (numChannels),
-                                           options.bitDepth, {}, 0));
+        writer = halvane::createWavWriter (stream, sampleRate, numChannels, options.bitDepth);
         if (writer == nullptr)
             return juce::Result::fail ("cannot create a WAV writer for " + options.output.getFullPathName());
-        stream.release();   // owned by the writer now
     }
 
     juce::AudioBuffer<float> buffer (numChannels, options.blockSize);

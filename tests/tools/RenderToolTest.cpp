@@ -3,6 +3,7 @@
 
 #include "../plugin/TestHelpers.h"
 #include "tests/support/ScopedTempFolder.h"
+#include "tools/WavWriter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
@@ -113,11 +114,9 @@ juce::AudioBuffer<float> testSignal (int channels, int samples, double rate)
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate, int bits = 32)
 {
     file.deleteFile();
-    auto stream = file.createOutputStream();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, static_cast<unsigned int> (buffer.getNumChannels()), bits, {}, 0));
+    std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
+    auto writer = halvane::createWavWriter (stream, rate, buffer.getNumChannels(), bits);
     ASSERT_NE (writer, nullptr);
-    stream.release();
     writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
 
