@@ -11,10 +11,7 @@ juce::String usage()
            "with the same sample rate and channel count (mono or stereo).\n"
            "\n"
            "options:\n"
-           "  -p, --program P        factory program by index (0-39) or by name\n"
-           "  -s, --set ID=VALUE     set a parameter by id, in its own unit or by choice name\n"
-           "                         (repeatable; applied after --state and --program)\n"
-           "      --state FILE       load a saved plug-in state or a user preset (.xml) first\n"
+           + tools::settingOptionsUsage() +
            "  -b, --block-size N     host block size in samples (default 512)\n"
            "      --no-compensate    keep the plug-in's latency in the output instead of removing it\n"
            "      --bits N           output sample format: 16, 24 or 32 (32-bit float, default)\n"
@@ -63,6 +60,12 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
         const auto name = arg.startsWith ("--") ? arg.upToFirstOccurrenceOf ("=", false, false) : arg;
         juce::String value;
 
+        const auto settingOption = tools::parseSettingOption (name, takeValue, options.settings, error);
+        if (settingOption == tools::OptionResult::failed)
+            return false;
+        if (settingOption == tools::OptionResult::taken)
+            continue;
+
         if (name == "-h" || name == "--help")
         {
             options.showHelp = true;
@@ -74,35 +77,6 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
         else if (name == "--no-compensate")
         {
             options.compensateLatency = false;
-        }
-        else if (name == "-p" || name == "--program")
-        {
-            if (! takeValue (value))
-                return false;
-            if (value.trim().isEmpty())
-            {
-                error = "--program needs an index or a name";
-                return false;
-            }
-            options.program = value.trim();
-        }
-        else if (name == "-s" || name == "--set")
-        {
-            if (! takeValue (value))
-                return false;
-            if (! value.contains ("="))
-            {
-                error = "--set expects ID=VALUE, got '" + value + "'";
-                return false;
-            }
-            options.settings.add ({ value.upToFirstOccurrenceOf ("=", false, false).trim(),
-                                    value.fromFirstOccurrenceOf ("=", false, false).trim() });
-        }
-        else if (name == "--state")
-        {
-            if (! takeValue (value))
-                return false;
-            options.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         }
         else if (name == "-b" || name == "--block-size")
         {

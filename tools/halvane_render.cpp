@@ -4,6 +4,7 @@
 #include "plugin/FactoryPresets.h"
 #include "plugin/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
+#include "tools/ProcessorSettings.h"
 #include "tools/RenderOptions.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -52,146 +53,6 @@ struct LevelStats
         return "peak " + db (peak[c]) + ", RMS " + db (rms);
     }
 };
-
-bool parseBool (const juce::String& text, float& value)
-{
-    const auto t = text.toLowerCase();
-    if (t == "1" || t == "on" || t == "true" || t == "yes") { value = 1.0f; return true; }
-    if (t == "0" || t == "off" || t == "false" || t == "no") { value = 0.0f; return true; }
-    return false;
-}
-
-bool parseNumber (const juce::String& text, double& value)
-{
-    const auto t = text.trim();
-    if (t.isEmpty())
-        return false;
-    const auto* start = t.toRawUTF8();
-    char* end = nullptr;
-    value = std::strtod (start, &end);
-    return end != start && *end == '\0' && std::isfinite (value);
-}
-
-/** The plain value of a --set argument, checked against the parameter table. */
-juce::Result plainValueFor (const halvane::params::ParameterInfo& info, const juce::String& text, float& result)
-{
-    using halvane::params::Kind;
-
-    if (info.kind == Kind::boolean)
-    {
-        if (! parseBool (text, result))
-            return juce::Result::fail (juce::String (info.id) + " is on/off, got '" + text + "'");
-        return juce::Result::ok();
-    }
-
-    if (info.kind == Kind::choice)
-    {
-        for (int c = 0; c < info.numChoices; ++c)
-            if (text.equalsIgnoreCase (info.choices[c]))
-            {
-                result = static_cast<float> (c);
-                return juce::Result::ok();
-            }
-
-        double index = 0.0;
-        if (parseNumber (text, index) && index == std::floor (index) && index >= 0 && index < info.numChoices)
-        {
-            result = static_cast<float> (index);
-            return juce::Result::ok();
-        }
-
-        juce::StringArray names;
-        for (int c = 0; c < info.numChoices; ++c)
-            names.add (info.choices[c]);
-        return juce::Result::fail (juce::String (info.id) + " must be one of " + names.joinIntoString (", ") + ", got '" + text + "'");
-    }
-
-    double v = 0.0;
-    if (! parseNumber (text, v))
-        return juce::Result::fail (juce::String (info.id) + " needs a number, got '" + text + "'");
-    if (v < info.minimum || v > info.maximum)
-        return juce::Result::fail (juce::String (info.id) + " must be between " + juce::String (info.minimum) + " and "
-                                   + juce::String (info.maximum) + ", got " + text);
-    result = static_cast<float> (v);
-    return juce::Result::ok();
-}
-
-void setParameter (HalvaneProcessor& processor, const halvane::params::ParameterInfo& info, float plainValue)
-{
-    auto* parameter = processor.getValueTreeState().getParameter (info.id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
-
-juce::Result applyProgram (HalvaneProcessor& processor, const juce::String& program)
-{
-    // Until the factory table carries values, programs other than "Init / Flat" cannot be rendered.
-    bool available = false;
-    for (const auto& preset : halvane::kFactoryPresets)
-        available = available || preset.numValues > 0;
-    if (! available)
-        return juce::Result::fail ("factory programs are not available in this build");
-
-    int index = -1;
-    if (program.containsOnly ("0123456789") && program.length() <= 3)
-        index = program.getIntValue();
-    else
-        for (int i = 0; i < halvane::kNumFactoryPresets; ++i)
-            if (program.equalsIgnoreCase (juce::String::fromUTF8 (halvane::kFactoryPresets[static_cast<size_t> (i)].name)))
-                index = i;
-
-    if (index < 0 || index >= halvane::kNumFactoryPresets)
-        return juce::Result::fail ("unknown factory program '" + program + "' (use 0-39 or a program name)");
-
-    processor.setCurrentProgram (index);
-    return juce::Result::ok();
-}
-
-juce::Result applyStateFile (HalvaneProcessor& processor, const juce::File& file)
-{
-    if (! file.existsAsFile())
-        return juce::Result::fail ("state file not found: " + file.getFullPathName());
-
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
-        return juce::Result::fail ("cannot read state file: " + file.getFullPathName());
-
-    // A saved plug-in state starts with the magic bytes "VC2!"; anything else is read as preset XML.
-    const bool isBinaryState = data.getSize() > 8 && std::memcmp (data.getData(), "VC2!", 4) == 0;
-    if (isBinaryState)
-    {
-        if (! processor.restoreState (data.getData(), static_cast<int> (data.getSize())))
-            return juce::Result::fail ("not a valid Halvane state file: " + file.getFullPathName());
-        return juce::Result::ok();
-    }
-
-    if (! processor.loadPresetFile (file))
-        return juce::Result::fail ("not a valid Halvane state or preset file: " + file.getFullPathName());
-    return juce::Result::ok();
-}
-
-juce::Result applySettings (HalvaneProcessor& processor, const Options& options)
-{
-    if (options.stateFile != juce::File())
-        if (auto result = applyStateFile (processor, options.stateFile); result.failed())
-            return result;
-
-    if (options.program.isNotEmpty())
-        if (auto result = applyProgram (processor, options.program); result.failed())
-            return result;
-
-    for (const auto& setting : options.settings)
-    {
-        const int index = halvane::params::indexOf (setting.id.toRawUTF8());
-        if (index < 0)
-            return juce::Result::fail ("unknown parameter id '" + setting.id + "'");
-        const auto& info = halvane::params::kParameters[static_cast<size_t> (index)];
-        float value = 0.0f;
-        if (auto result = plainValueFor (info, setting.valueText, value); result.failed())
-            return result;
-        setParameter (processor, info, value);
-    }
-    return juce::Result::ok();
-}
 
 class ProgressBar
 {
@@ -257,7 +118,7 @@ juce::Result render (const Options& options)
     if (! processor.setBusesLayout (layout))
         return juce::Result::fail ("the plug-in refused a " + juce::String (numChannels) + "-channel layout");
 
-    if (auto result = applySettings (processor, options); result.failed())
+    if (auto result = halvane::tools::applySettings (processor, options.settings); result.failed())
         return result;
 
     processor.setRateAndBufferSizeDetails (sampleRate, options.blockSize);
