@@ -6,14 +6,18 @@ namespace halvane::render
 juce::String usage()
 {
     return "usage: halvane-render [options] INPUT OUTPUT\n"
+           "       halvane-render [options] --save-state FILE\n"
            "\n"
            "Runs a WAV, AIFF or FLAC file through the Halvane channel strip and writes a WAV file\n"
            "with the same sample rate and channel count (mono or stereo).\n"
            "\n"
            "options:\n"
            + tools::settingOptionsUsage() +
+           "      --save-state FILE  write the state after --state, --program and --set to FILE,\n"
+           "                         in the plug-in's own format (for --state or a host session)\n"
            "  -b, --block-size N     host block size in samples (default 512)\n"
            "      --no-compensate    keep the plug-in's latency in the output instead of removing it\n"
+           "                         (the output is then longer than the input by the latency)\n"
            "      --bits N           output sample format: 16, 24 or 32 (32-bit float, default)\n"
            "  -q, --quiet            no progress bar and no summary\n"
            "  -h, --help             show this text\n";
@@ -39,32 +43,16 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
 
     for (int i = 0; i < args.size(); ++i)
     {
-        const auto& arg = args[i];
-
-        auto takeValue = [&] (juce::String& value) -> bool
-        {
-            if (arg.contains ("=") && arg.startsWith ("--"))
-            {
-                value = arg.fromFirstOccurrenceOf ("=", false, false);
-                return true;
-            }
-            if (i + 1 >= args.size())
-            {
-                error = "option " + arg + " needs a value";
-                return false;
-            }
-            value = args[++i];
-            return true;
-        };
-
-        const auto name = arg.startsWith ("--") ? arg.upToFirstOccurrenceOf ("=", false, false) : arg;
-        juce::String value;
-
-        const auto settingOption = tools::parseSettingOption (name, takeValue, options.settings, error);
+        const auto settingOption = tools::parseSettingOption (args, i, options.settings, error);
         if (settingOption == tools::OptionResult::failed)
             return false;
         if (settingOption == tools::OptionResult::taken)
             continue;
+
+        const auto& arg = args[i];
+        const auto name = arg.startsWith ("--") ? arg.upToFirstOccurrenceOf ("=", false, false) : arg;
+        const auto takeValue = [&] (juce::String& value) { return tools::takeOptionValue (args, i, value, error); };
+        juce::String value;
 
         if (name == "-h" || name == "--help")
         {
@@ -77,6 +65,17 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
         else if (name == "--no-compensate")
         {
             options.compensateLatency = false;
+        }
+        else if (name == "--save-state")
+        {
+            if (! takeValue (value))
+                return false;
+            if (value.isEmpty())
+            {
+                error = "--save-state needs a file name";
+                return false;
+            }
+            options.saveStateFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         }
         else if (name == "-b" || name == "--block-size")
         {
@@ -115,6 +114,9 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
 
     if (options.showHelp)
         return true;
+
+    if (positional.isEmpty() && options.saveStateFile != juce::File())
+        return true;   // only the state is wanted
 
     if (positional.size() != 2)
     {

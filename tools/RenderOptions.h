@@ -2,7 +2,7 @@
 
 // Command-line options of halvane-render, parsed without touching any file.
 
-#include "tools/ProcessorSettings.h"
+#include "tools/CommandLine.h"
 
 #include <juce_core/juce_core.h>
 
@@ -14,6 +14,7 @@ struct Options
     juce::File input;
     juce::File output;
     tools::Settings settings;                // --state, --program, --set
+    juce::File saveStateFile;                // where to write the resulting state; empty for none
     int blockSize = 512;
     bool compensateLatency = true;
     int bitDepth = 32;                       // 16, 24 or 32 (float)

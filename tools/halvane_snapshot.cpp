@@ -10,7 +10,7 @@
 
 #include "plugin/DebugLog.h"
 #include "plugin/PluginProcessor.h"
-#include "tools/ProcessorSettings.h"
+#include "tools/CommandLine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -58,31 +58,14 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
 
     for (int i = 0; i < args.size(); ++i)
     {
-        const auto& arg = args[i];
-        const auto name = arg.startsWith ("--") ? arg.upToFirstOccurrenceOf ("=", false, false) : arg;
-
-        auto takeValue = [&] (juce::String& value) -> bool
-        {
-            if (arg.startsWith ("--") && arg.contains ("="))
-            {
-                value = arg.fromFirstOccurrenceOf ("=", false, false);
-                return true;
-            }
-            if (i + 1 >= args.size())
-            {
-                error = "option " + arg + " needs a value";
-                return false;
-            }
-            value = args[++i];
-            return true;
-        };
-
-        const auto settingOption = halvane::tools::parseSettingOption (name, takeValue, options.settings, error);
+        const auto settingOption = halvane::tools::parseSettingOption (args, i, options.settings, error);
         if (settingOption == halvane::tools::OptionResult::failed)
             return false;
         if (settingOption == halvane::tools::OptionResult::taken)
             continue;
 
+        const auto& arg = args[i];
+        const auto name = arg.startsWith ("--") ? arg.upToFirstOccurrenceOf ("=", false, false) : arg;
         juce::String value;
         if (name == "-h" || name == "--help")
         {
@@ -90,7 +73,7 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
         }
         else if (name == "--size")
         {
-            if (! takeValue (value))
+            if (! halvane::tools::takeOptionValue (args, i, value, error))
                 return false;
             if (! parseSize (value.trim().toLowerCase(), options.width, options.height))
             {
@@ -170,8 +153,8 @@ int main (int argc, char* argv[])
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+    if (! halvane::tools::argumentsAsText (argc, argv, "halvane-snapshot", args))
+        return 2;
 
     Options options;
     juce::String error;

@@ -7,41 +7,23 @@
 #include "plugin/DebugLog.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "tests/support/ScopedTempFolder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
+#include <stdexcept>
 #include <vector>
 
 namespace halvane::test
 {
 
-/** A folder created atomically with a unique name (mkdtemp) and removed with its contents. */
-class TempFolder
+/** A folder of the test's own (see ScopedTempFolder), with a short way to name files in it. */
+class TempFolder : public ScopedTempFolder
 {
 public:
-    TempFolder()
-    {
-        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("halvane-test-XXXXXX").getFullPathName().toStdString();
-        if (::mkdtemp (pattern.data()) != nullptr)
-            folder = juce::File (pattern);
-    }
-    ~TempFolder()
-    {
-        if (folder != juce::File())
-            folder.deleteRecursively();
-    }
-    TempFolder (const TempFolder&) = delete;
-    TempFolder& operator= (const TempFolder&) = delete;
-
-    bool isValid() const { return folder.isDirectory(); }
-    juce::File operator/ (const char* name) const { return folder.getChildFile (name); }
-
-private:
-    juce::File folder;
+    TempFolder() : ScopedTempFolder ("halvane-editor") {}
+    juce::File operator/ (const char* name) const { return get().getChildFile (name); }
 };
 
 /** Sends the editor's debug log line to a file of the test's own for the guard's life. */

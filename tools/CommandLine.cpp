@@ -1,16 +1,26 @@
-#include "tools/ProcessorSettings.h"
+#include "tools/CommandLine.h"
 
 #include "plugin/FactoryPresets.h"
 #include "plugin/ParameterTable.h"
+#include "plugin/RegularFiles.h"
+#include "plugin/XmlText.h"
 
 #include <cmath>
 #include <cstring>
+#include <iostream>
+#include <unistd.h>
 
 namespace halvane::tools
 {
 
 namespace
 {
+/** The working folder, when its path is well-formed UTF-8 (the framework cannot hold any other). */
+bool workingFolderIsUtf8()
+{
+    char buffer[8192];
+    return ::getcwd (buffer, sizeof (buffer)) != nullptr && halvane::stringFromUtf8 (buffer, std::strlen (buffer)).has_value();
+}
 bool parseBool (const juce::String& text, float& value)
 {
     const auto t = text.toLowerCase();
@@ -106,37 +116,79 @@ juce::Result applyProgram (HalvaneProcessor& processor, const juce::String& prog
 
 juce::Result applyStateFile (HalvaneProcessor& processor, const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return juce::Result::fail ("state file not found: " + file.getFullPathName());
+    const auto path = file.getFullPathName();
+    if (! file.exists())
+        return juce::Result::fail ("state file not found: " + path);
+    if (! halvane::isRegularFile (file))
+        return juce::Result::fail ("state file is not a regular file: " + path);
 
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
-        return juce::Result::fail ("cannot read state file: " + file.getFullPathName());
+    // Read once, through the descriptor that was checked, never more than a preset can be.
+    const auto data = halvane::readRegularFile (file, halvane::kMaxPresetFileBytes);
+    if (! data.has_value())
+        return juce::Result::fail ("cannot read state file (unreadable, or larger than 1 MiB): " + path);
 
     // A saved plug-in state starts with the magic bytes "VC2!"; anything else is read as preset XML.
-    const bool isBinaryState = data.getSize() > 8 && std::memcmp (data.getData(), "VC2!", 4) == 0;
+    const bool isBinaryState = data->getSize() > 8 && std::memcmp (data->getData(), "VC2!", 4) == 0;
     if (isBinaryState)
     {
-        if (! processor.restoreState (data.getData(), static_cast<int> (data.getSize())))
-            return juce::Result::fail ("not a valid Halvane state file: " + file.getFullPathName());
+        if (! processor.restoreState (data->getData(), static_cast<int> (data->getSize())))
+            return juce::Result::fail ("not a valid Halvane state file: " + path);
         return juce::Result::ok();
     }
 
-    if (! processor.loadPresetFile (file))
-        return juce::Result::fail ("not a valid Halvane state or preset file: " + file.getFullPathName());
+    if (! processor.loadPresetBytes (data->getData(), data->getSize()))
+        return juce::Result::fail ("not a valid Halvane state or preset file: " + path);
     return juce::Result::ok();
 }
 
 } // namespace
 
-OptionResult parseSettingOption (const juce::String& name, const std::function<bool (juce::String&)>& takeValue,
-                                 Settings& settings, juce::String& error)
+bool argumentsAsText (int argc, char* argv[], const char* toolName, juce::StringArray& args)
 {
+    for (int i = 1; i < argc; ++i)
+    {
+        const auto text = halvane::stringFromUtf8 (argv[i], std::strlen (argv[i]));
+        if (! text.has_value())
+        {
+            std::cerr << toolName << ": argument " << i << " is not valid UTF-8 text; rename the file or pass another path\n";
+            return false;
+        }
+        args.add (*text);
+    }
+    if (! workingFolderIsUtf8())
+    {
+        std::cerr << toolName << ": the current folder's path is not valid UTF-8 (or too long); run from another folder\n";
+        return false;
+    }
+    return true;
+}
+
+bool takeOptionValue (const juce::StringArray& args, int& i, juce::String& value, juce::String& error)
+{
+    const auto& arg = args[i];
+    if (arg.contains ("=") && arg.startsWith ("--"))
+    {
+        value = arg.fromFirstOccurrenceOf ("=", false, false);
+        return true;
+    }
+    if (i + 1 >= args.size())
+    {
+        error = "option " + arg + " needs a value";
+        return false;
+    }
+    value = args[++i];
+    return true;
+}
+
+OptionResult parseSettingOption (const juce::StringArray& args, int& i, Settings& settings, juce::String& error)
+{
+    const auto& arg = args[i];
+    const auto name = arg.startsWith ("--") ? arg.upToFirstOccurrenceOf ("=", false, false) : arg;
     juce::String value;
 
     if (name == "-p" || name == "--program")
     {
-        if (! takeValue (value))
+        if (! takeOptionValue (args, i, value, error))
             return OptionResult::failed;
         if (value.trim().isEmpty())
         {
@@ -148,7 +200,7 @@ OptionResult parseSettingOption (const juce::String& name, const std::function<b
     }
     if (name == "-s" || name == "--set")
     {
-        if (! takeValue (value))
+        if (! takeOptionValue (args, i, value, error))
             return OptionResult::failed;
         if (! value.contains ("="))
         {
@@ -161,12 +213,12 @@ OptionResult parseSettingOption (const juce::String& name, const std::function<b
     }
     if (name == "--state")
     {
-        if (! takeValue (value))
+        if (! takeOptionValue (args, i, value, error))
             return OptionResult::failed;
         settings.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         return OptionResult::taken;
     }
-    return OptionResult::notSettingOption;
+    return OptionResult::notASettingOption;
 }
 
 juce::String settingOptionsUsage()
