@@ -291,26 +291,25 @@ void HalvaneEditor::setupTopBar()
     presetBox.setColour (juce::ComboBox::arrowColourId, kAccentColour);
     presetBox.setColour (juce::ComboBox::buttonColourId, kButtonBodyColour);
     content.addAndMakeVisible (presetBox);
-    // The menu's change action and the SAVE dialog come with the preset menu.
+    // The menu's change action comes with the preset menu.
 
-    savePresetButton.setComponentID ("savePresetButton");
-    savePresetButton.setTitle ("Save preset");
-    savePresetButton.setButtonText ("SAVE");
-    savePresetButton.setColour (juce::TextButton::buttonColourId, kButtonBodyColour);
-    savePresetButton.setColour (juce::TextButton::buttonOnColourId, kButtonOnBodyColour);
-    savePresetButton.setColour (juce::TextButton::textColourOffId, kTextColour);
-    savePresetButton.setColour (juce::TextButton::textColourOnId, kAccentColour);
-    content.addAndMakeVisible (savePresetButton);
-
-    initPresetButton.setComponentID ("initPresetButton");
-    initPresetButton.setTitle ("Initialise preset");
-    initPresetButton.setButtonText ("INIT");
-    initPresetButton.setColour (juce::TextButton::buttonColourId, kButtonBodyColour);
-    initPresetButton.setColour (juce::TextButton::buttonOnColourId, kButtonOnBodyColour);
-    initPresetButton.setColour (juce::TextButton::textColourOffId, kTextDimColour);
-    initPresetButton.setColour (juce::TextButton::textColourOnId, kAccentColour);
+    setupPresetButton (savePresetButton, "savePresetButton", "SAVE", "Save preset", kTextColour);
+    // The SAVE dialog comes with the preset menu.
+    setupPresetButton (initPresetButton, "initPresetButton", "INIT", "Initialise preset", kTextDimColour);
     initPresetButton.onClick = [this] { initPreset(); };
-    content.addAndMakeVisible (initPresetButton);
+}
+
+void HalvaneEditor::setupPresetButton (juce::TextButton& button, const juce::String& componentId, const juce::String& text,
+                                       const juce::String& title, juce::Colour textOffColour)
+{
+    button.setComponentID (componentId);
+    button.setTitle (title);
+    button.setButtonText (text);
+    button.setColour (juce::TextButton::buttonColourId, kButtonBodyColour);
+    button.setColour (juce::TextButton::buttonOnColourId, kButtonOnBodyColour);
+    button.setColour (juce::TextButton::textColourOffId, textOffColour);
+    button.setColour (juce::TextButton::textColourOnId, kAccentColour);
+    content.addAndMakeVisible (button);
 }
 
 //==============================================================================

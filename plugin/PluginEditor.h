@@ -74,6 +74,8 @@ private:
     void setupCaption (juce::Label& caption, const juce::String& text, const juce::String& parameterId);
     void setupCompTypeToggle();
     void setupTopBar();
+    void setupPresetButton (juce::TextButton& button, const juce::String& componentId, const juce::String& text,
+                            const juce::String& title, juce::Colour textOffColour);
 
     /** Writes a choice index to a choice parameter as one complete change gesture. */
     void writeChoice (const juce::String& parameterId, int index);

@@ -180,6 +180,17 @@ bool takeOptionValue (const juce::StringArray& args, int& i, juce::String& value
     return true;
 }
 
+bool takePositional (const juce::String& arg, juce::StringArray& positional, juce::String& error)
+{
+    if (arg.startsWith ("-") && arg.length() > 1)
+    {
+        error = "unknown option " + arg;
+        return false;
+    }
+    positional.add (arg);
+    return true;
+}
+
 OptionResult parseSettingOption (const juce::StringArray& args, int& i, Settings& settings, juce::String& error)
 {
     const auto& arg = args[i];

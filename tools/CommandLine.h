@@ -20,6 +20,10 @@ bool argumentsAsText (int argc, char* argv[], const char* toolName, juce::String
     moves on to it). False, with error set, when there is none. */
 bool takeOptionValue (const juce::StringArray& args, int& i, juce::String& value, juce::String& error);
 
+/** An argument that is no option goes to the positional arguments; an unknown option ("-x",
+    "--xyz") is refused with error set (false). */
+bool takePositional (const juce::String& arg, juce::StringArray& positional, juce::String& error);
+
 struct ParameterSetting
 {
     juce::String id;

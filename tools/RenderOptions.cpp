@@ -101,14 +101,9 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
             }
             options.bitDepth = bits;
         }
-        else if (arg.startsWith ("-") && arg.length() > 1)
+        else if (! tools::takePositional (arg, positional, error))
         {
-            error = "unknown option " + arg;
             return false;
-        }
-        else
-        {
-            positional.add (arg);
         }
     }
 

@@ -81,14 +81,9 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
                 return false;
             }
         }
-        else if (arg.startsWith ("-") && arg.length() > 1)
+        else if (! halvane::tools::takePositional (arg, positional, error))
         {
-            error = "unknown option " + arg;
             return false;
-        }
-        else
-        {
-            positional.add (arg);
         }
     }
 

@@ -40,6 +40,32 @@ Rectangle<float> squareAround (float cx, float cy, float side)
     return { cx - side * 0.5f, cy - side * 0.5f, side, side };
 }
 
+/** The body of alert windows and popup menus: a vertical gradient from ff1e2430 down to a colour,
+    a thin outline, and an accent line along the top edge when the body is wide enough for it. */
+struct FramedBody
+{
+    Colour bottomColour;
+    float cornerRadius;
+    float outlineThickness;
+    Colour accentLine;
+};
+
+void drawFramedBody (juce::Graphics& g, float w, float h, const FramedBody& body)
+{
+    g.setGradientFill (juce::ColourGradient (Colour (0xff1e2430), 0.0f, 0.0f, body.bottomColour, 0.0f, h, false));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, body.cornerRadius);
+
+    g.setColour (Colour (0xe62a3040));
+    g.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), body.cornerRadius,
+                            body.outlineThickness);
+
+    if (w - 8.0f > 8.0f)
+    {
+        g.setColour (body.accentLine);
+        g.fillRect (8.0f, 1.0f, w - 16.0f, 1.0f);
+    }
+}
+
 /** Group buttons (radio group id set) are drawn as a lamp and a plate; other buttons as plain bodies. */
 bool isGroupButton (const juce::Button& button)
 {
@@ -173,17 +199,7 @@ void QelLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, 
     const auto w = static_cast<float> (alert.getWidth());
     const auto h = static_cast<float> (alert.getHeight());
 
-    g.setGradientFill (juce::ColourGradient (Colour (0xff1e2430), 0.0f, 0.0f, Colour (0xff0e1114), 0.0f, h, false));
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 8.0f);
-
-    g.setColour (Colour (0xe62a3040));
-    g.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), 8.0f, 1.0f);
-
-    if (w - 8.0f > 8.0f)
-    {
-        g.setColour (Colour (0x80d4a84b));
-        g.fillRect (8.0f, 1.0f, w - 16.0f, 1.0f);
-    }
+    drawFramedBody (g, w, h, { Colour (0xff0e1114), 8.0f, 1.0f, Colour (0x80d4a84b) });
 
     textLayout.draw (g, textArea.toFloat());
 
@@ -203,17 +219,7 @@ void QelLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int 
     g.setColour (Colour (0x80060810));
     g.fillRoundedRectangle (0.0f, -2.0f, std::max (w, 0.0f), std::max (h + 4.0f, 0.0f), 5.0f);
 
-    g.setGradientFill (juce::ColourGradient (Colour (0xff1e2430), 0.0f, 0.0f, Colour (0xff181c22), 0.0f, h, false));
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
-
-    g.setColour (Colour (0xe62a3040));
-    g.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), 4.0f, 0.9f);
-
-    if (w - 8.0f > 8.0f)
-    {
-        g.setColour (Colour (0x2ed4a84b));
-        g.fillRect (8.0f, 1.0f, w - 16.0f, 1.0f);
-    }
+    drawFramedBody (g, w, h, { Colour (0xff181c22), 4.0f, 0.9f, Colour (0x2ed4a84b) });
 }
 
 void QelLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const Rectangle<int>& area,

@@ -135,11 +135,18 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE (temp.isValid());
-        editor.reset (dynamic_cast<HalvaneEditor*> (processor.createEditorIfNeeded()));
+        reopenEditor();
         ASSERT_NE (editor, nullptr);
     }
 
     void TearDown() override { editor.reset(); }
+
+    /** Closes the editor and opens a new one, as a host does when the window is closed and opened. */
+    void reopenEditor()
+    {
+        editor.reset();
+        editor.reset (dynamic_cast<HalvaneEditor*> (processor.createEditorIfNeeded()));
+    }
 
     /** A child of the content component by component id; fails the test when absent. */
     template <class ComponentType = juce::Component>

@@ -128,15 +128,13 @@ TEST_F (EditorTick, FirstTickShowsTheCurrentPresetsName)
     // Factory program with no stored name: the factory name.
     processor.loadFactoryPreset (7);
     processor.setPresetName ({});
-    editor.reset();
-    editor.reset (dynamic_cast<HalvaneEditor*> (processor.createEditorIfNeeded()));
+    reopenEditor();
     editor->timerCallback();
     EXPECT_EQ (presetBoxText(), presetName (7));
 
     // A stored name wins, and the constructor already shows it.
     processor.setPresetName ("My Bus");
-    editor.reset();
-    editor.reset (dynamic_cast<HalvaneEditor*> (processor.createEditorIfNeeded()));
+    reopenEditor();
     EXPECT_EQ (presetBoxText(), "My Bus");
     editor->timerCallback();
     EXPECT_EQ (presetBoxText(), "My Bus");

@@ -3,6 +3,7 @@
 // without fonts fail without writing a file.
 
 #include "../plugin/EditorTestSupport.h"
+#include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -10,27 +11,14 @@ using halvane::test::TempFolder;
 
 namespace
 {
-struct RunResult
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-RunResult run (const juce::StringArray& args, const juce::String& fontPath = {})
+halvane::test::ProgramRun run (const juce::StringArray& args, const juce::String& fontPath = {})
 {
     juce::StringArray command;
     if (fontPath.isNotEmpty())
         command.addArray ({ "/usr/bin/env", "JUCE_FONT_PATH=" + fontPath });
     command.add (HALVANE_SNAPSHOT_EXE);
     command.addArray (args);
-    juce::ChildProcess child;
-    RunResult result;
-    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return result;
-    result.output = child.readAllProcessOutput();
-    child.waitForProcessToFinish (120000);
-    result.exitCode = static_cast<int> (child.getExitCode());
-    return result;
+    return halvane::test::runProgram (command);
 }
 
 float brightness (juce::Colour c) { return (c.getFloatRed() + c.getFloatGreen() + c.getFloatBlue()) / 3.0f; }
