@@ -429,7 +429,9 @@ Rgba glowingLamp (double x, double y)
 // Image 9: the group-button plate. A dark rounded plate inside a thin lighter rim.
 Rgba buttonPlate (double x, double y)
 {
-    constexpr double width = 210.0, height = 172.0, inset = 3.0, corner = 30.0, rim = 13.0;
+    // The rim is 20 source pixels wide: about 2.5 px on a 22-pixel button, and still hit by the
+    // bilinear samples when the window is at half size.
+    constexpr double width = 210.0, height = 172.0, inset = 3.0, corner = 34.0, rim = 20.0;
 
     // Signed distance to a rounded rectangle (negative inside).
     auto roundedBoxDistance = [] (double px, double py, double halfW, double halfH, double radius)
@@ -447,7 +449,7 @@ Rgba buttonPlate (double x, double y)
     if (d > -rim)
     {
         const double t = -d / rim;   // 0 at the outer edge, 1 at the inner
-        const double v = 0.36 - 0.10 * vertical - 0.10 * t - 0.14 * (1.0 - smoothstep (0.0, 0.12, t));
+        const double v = 0.36 - 0.10 * vertical - 0.08 * t - 0.12 * (1.0 - smoothstep (0.0, 0.08, t));
         return steel (v);
     }
     const double innerShadow = 1.0 - smoothstep (0.0, 10.0, -d - rim);
