@@ -138,6 +138,7 @@ juce::Result snapshot (const Options& options)
         timer->timerCallback();
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    processor.editorBeingDeleted (editor.get());   // as a plug-in wrapper does before deleting it
     editor.reset();
     return writePng (image, options.output);
 }

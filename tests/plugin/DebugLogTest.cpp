@@ -26,8 +26,7 @@ TEST (DebugLog, EachEditorOpeningAppendsOneLine)
     HalvaneProcessor processor;
     for (int opening = 1; opening <= 2; ++opening)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-        editor.reset();
+        halvane::test::openEditor (processor).reset();
         EXPECT_EQ (logFile.loadFileAsString(), juce::String::repeatedString (kLine, opening)) << opening;
     }
 

@@ -67,10 +67,9 @@ private:
 /** Opens an editor, runs a few ticks and paints it once, closes it. */
 void openTickPaintClose (HalvaneProcessor& processor)
 {
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    auto* timer = dynamic_cast<juce::Timer*> (editor.get());
+    auto editor = halvane::test::openEditor (processor);
     for (int tick = 0; tick < 3; ++tick)
-        timer->timerCallback();
+        editor->timerCallback();
     [[maybe_unused]] const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
 }
 

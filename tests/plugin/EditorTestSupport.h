@@ -26,6 +26,27 @@ public:
     juce::File operator/ (const char* name) const { return get().getChildFile (name); }
 };
 
+/** Closes an editor as a plug-in wrapper does: the processor is told before the editor is deleted
+    (JUCE 8 keeps a plain pointer to its active editor until then). */
+struct EditorCloser
+{
+    void operator() (juce::AudioProcessorEditor* editor) const
+    {
+        if (editor == nullptr)
+            return;
+        editor->processor.editorBeingDeleted (editor);
+        delete editor;
+    }
+};
+
+using OpenEditor = std::unique_ptr<HalvaneEditor, EditorCloser>;
+
+/** Opens the processor's editor as a host does when the plug-in window opens. */
+inline OpenEditor openEditor (HalvaneProcessor& processor)
+{
+    return OpenEditor (dynamic_cast<HalvaneEditor*> (processor.createEditorIfNeeded()));
+}
+
 /** Sends the editor's debug log line to a file of the test's own for the guard's life. */
 class ScopedDebugLogFile
 {
@@ -145,7 +166,7 @@ protected:
     void reopenEditor()
     {
         editor.reset();
-        editor.reset (dynamic_cast<HalvaneEditor*> (processor.createEditorIfNeeded()));
+        editor = openEditor (processor);
     }
 
     /** A child of the content component by component id; fails the test when absent. */
@@ -170,7 +191,7 @@ protected:
     TempFolder temp;
     ScopedDebugLogFile log { temp / "vu_log.txt" };
     HalvaneProcessor processor;
-    std::unique_ptr<HalvaneEditor> editor;
+    OpenEditor editor;
 };
 
 } // namespace halvane::test

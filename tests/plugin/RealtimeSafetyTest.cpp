@@ -157,8 +157,8 @@ TEST (RealtimeSafety, AudioThreadNeverAllocatesWhileAnEditorTicksAndPaints)
 
     HalvaneProcessor processor;
     prepare (processor, 48000.0, 256);
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    auto* timer = dynamic_cast<juce::Timer*> (editor.get());
+    auto editor = openEditor (processor);
+    auto* timer = editor.get();
     ASSERT_NE (timer, nullptr);
     ASSERT_TRUE (timer->isTimerRunning());
 

@@ -100,7 +100,7 @@ juce::Image referenceEditor (const juce::File& logFile)
 {
     const ScopedDebugLogFile redirect (logFile);
     HalvaneProcessor processor;
-    std::unique_ptr<HalvaneEditor> editor (dynamic_cast<HalvaneEditor*> (processor.createEditorIfNeeded()));
+    const auto editor = halvane::test::openEditor (processor);
     editor->timerCallback();
     return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
 }
