@@ -291,10 +291,10 @@ void HalvaneEditor::setupTopBar()
     presetBox.setColour (juce::ComboBox::arrowColourId, kAccentColour);
     presetBox.setColour (juce::ComboBox::buttonColourId, kButtonBodyColour);
     content.addAndMakeVisible (presetBox);
-    // The menu's change action comes with the preset menu.
+    // Placeholder: the menu's change action (factory and user presets) is set with the preset menu.
 
     setupPresetButton (savePresetButton, "savePresetButton", "SAVE", "Save preset", kTextColour);
-    // The SAVE dialog comes with the preset menu.
+    // Placeholder: SAVE opens the "Save Preset" dialog once the preset menu is built.
     setupPresetButton (initPresetButton, "initPresetButton", "INIT", "Initialise preset", kTextDimColour);
     initPresetButton.onClick = [this] { initPreset(); };
 }
@@ -340,14 +340,14 @@ void HalvaneEditor::paintContent (juce::Graphics& g)
         g.drawImage (background, content.getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
         g.setOpacity (1.0f);
     }
-    // The section plates, titles, scales, the equaliser display, the lamps and the ladders are
-    // painted here with the painted panel.
+    // Placeholder: the section plates, titles, scales, the equaliser display, the tube glow and the
+    // gain-reduction ladder are painted here with the painted panel.
 }
 
 void HalvaneEditor::paintContentOverChildren (juce::Graphics&)
 {
-    // Section dimming, the peak ladders, the limiter lamp and the knob readout are painted here
-    // with the painted panel.
+    // Placeholder: section dimming, the peak ladders, the limiter lamp and the knob readout are
+    // painted here with the painted panel.
 }
 
 //==============================================================================
@@ -355,7 +355,8 @@ void HalvaneEditor::timerCallback()
 {
     grLevels = { processorRef.compGainReductionDb.get (0), processorRef.compGainReductionDb.get (1),
                  processorRef.limiterGainReductionDb.get (0), processorRef.limiterGainReductionDb.get (1) };
-    // The needle meters are advanced here from inputRmsDb and outputRmsDb with the meters' ballistics.
+    // Placeholder: the needle meters are advanced here from inputRmsDb and outputRmsDb with their
+    // ballistics once the meters draw needles.
     peakLevels = { processorRef.inputPeakDb.get (0), processorRef.inputPeakDb.get (1),
                    processorRef.outputPeakDb.get (0), processorRef.outputPeakDb.get (1) };
 
@@ -466,7 +467,7 @@ void HalvaneEditor::repaintAnimatedAreas()
 //==============================================================================
 void HalvaneEditor::refreshPresetList()
 {
-    // Fills the preset box (factory categories, user presets) with the preset menu.
+    // Placeholder: fills the preset box (factory categories, user presets) once the preset menu is built.
 }
 
 void HalvaneEditor::initPreset()
@@ -483,7 +484,7 @@ void HalvaneEditor::showInfoDialog()
         return;
     }
 
-    // The libraries' licence texts are gathered here with the info overlay.
+    // Placeholder: the libraries' licence texts are gathered here with the info overlay.
     infoOverlay = std::make_unique<PluginInfoOverlay> (PluginInfoOverlay::Info { "Halvane", "1.0.1" }, juce::String(),
                                                        [this] { infoOverlay.reset(); }, kAccentColour);
     addAndMakeVisible (*infoOverlay);

@@ -5,8 +5,8 @@
 // has a fixed place here, found by its component id, which is the editor member's name (a group's
 // buttons add their choice index: "compTimeConstButtons1").
 //
-// The section panels themselves (plates, titles, rivets, scales, dimming) are painted by the
-// editor's paintContent; their drawing helpers are added here with the painted panel.
+// Placeholder: the section panels themselves (plates, titles, rivets, scales, dimming) are painted
+// by the editor's paintContent; their drawing helpers come here with the painted panel.
 
 #include <juce_graphics/juce_graphics.h>
 
