@@ -2,6 +2,7 @@
 // latency compensation, and every kind of bad input failing cleanly without leaving a file.
 
 #include "../plugin/TestHelpers.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/ScopedTempFolder.h"
 #include "tools/WavWriter.h"
 
@@ -23,25 +24,12 @@ using namespace halvane::test;
 
 namespace
 {
-struct RunResult
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-RunResult run (const juce::StringArray& args)
+ProgramRun run (const juce::StringArray& args)
 {
     juce::StringArray command;
     command.add (HALVANE_RENDER_EXE);
     command.addArray (args);
-    juce::ChildProcess child;
-    RunResult result;
-    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return result;
-    result.output = child.readAllProcessOutput();
-    child.waitForProcessToFinish (60000);
-    result.exitCode = static_cast<int> (child.getExitCode());
-    return result;
+    return runProgram (command, 60000);
 }
 
 /** Runs the renderer with arguments given as raw bytes (not necessarily UTF-8), output discarded
