@@ -94,62 +94,27 @@ juce::String signedDb (double db)
 //==============================================================================
 TickTable ticksFor (params::Index parameter) noexcept
 {
-    switch (parameter)
-    {
-        case params::inputTrim:
-        case params::outputTrim:        return table (trimT);
-        case params::tubeDrive:
-        case params::tubeAge:
-        case params::tubeSatDrive:
-        case params::tubeSatAge:        return table (scaleT);
-        case params::eqLowFreq:         return table (lowFT);
-        case params::eqLmFreq:          return table (lmFT);
-        case params::eqHmFreq:          return table (hmFT);
-        case params::eqHighFreq:        return table (hiFT);
-        case params::eqLowGain:
-        case params::eqLmGain:
-        case params::eqHmGain:
-        case params::eqHighGain:        return table (gainT);
-        case params::eqLmQ:
-        case params::eqHmQ:             return table (qT);
-        case params::compInput:         return table (compInT);
-        case params::compThreshold:     return table (threshT);
-        case params::compOutput:        return table (compOutT);
-        case params::compMix:           return table (mixT);
-        case params::compRatio:         return table (ratioT);
-        case params::compAttack:        return table (cAttT);
-        case params::compRelease:       return table (cRelT);
-        case params::limiterCeiling:    return table (ceilT);
-        case params::limiterRelease:    return table (lRelT);
-        case params::msMidGain:
-        case params::msSideGain:        return table (msGainT);
-        case params::optLevelerAmount:  return table (optT);
-        case params::temperature:       return table (tempT);
+    static const struct { params::Index knob; TickTable ticks; } scales[] = {
+        { params::inputTrim, table (trimT) },        { params::outputTrim, table (trimT) },
+        { params::tubeDrive, table (scaleT) },       { params::tubeAge, table (scaleT) },
+        { params::tubeSatDrive, table (scaleT) },    { params::tubeSatAge, table (scaleT) },
+        { params::eqLowFreq, table (lowFT) },        { params::eqLmFreq, table (lmFT) },
+        { params::eqHmFreq, table (hmFT) },          { params::eqHighFreq, table (hiFT) },
+        { params::eqLowGain, table (gainT) },        { params::eqLmGain, table (gainT) },
+        { params::eqHmGain, table (gainT) },         { params::eqHighGain, table (gainT) },
+        { params::eqLmQ, table (qT) },               { params::eqHmQ, table (qT) },
+        { params::compInput, table (compInT) },      { params::compThreshold, table (threshT) },
+        { params::compOutput, table (compOutT) },    { params::compMix, table (mixT) },
+        { params::compRatio, table (ratioT) },       { params::compAttack, table (cAttT) },
+        { params::compRelease, table (cRelT) },      { params::limiterCeiling, table (ceilT) },
+        { params::limiterRelease, table (lRelT) },   { params::msMidGain, table (msGainT) },
+        { params::msSideGain, table (msGainT) },     { params::optLevelerAmount, table (optT) },
+        { params::temperature, table (tempT) },
+    };
 
-        case params::tubeBias:
-        case params::tubeVoltage:
-        case params::tubeType:
-        case params::sagDepth:
-        case params::supplyRipple:
-        case params::hpfEnabled:
-        case params::optLevelerEnabled:
-        case params::eqCompOrder:
-        case params::compEnabled:
-        case params::compType:
-        case params::compTimeConst:
-        case params::compScHpf:
-        case params::compStereoLink:
-        case params::tubeSatEnabled:
-        case params::tubeSatBias:
-        case params::limiterEnabled:
-        case params::outTransformer:
-        case params::oversample:
-        case params::msEnabled:
-        case params::msMode:
-        case params::eqEnabled:
-        case params::count:
-            break;
-    }
+    for (const auto& scale : scales)
+        if (scale.knob == parameter)
+            return scale.ticks;
 
     return {};
 }
