@@ -1,13 +1,12 @@
 #include "ui/PluginInfoOverlay.h"
 
+#include "plugin/RegularFiles.h"
 #include "plugin/XmlText.h"
 #include "ui/Fonts.h"
 
-#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <vector>
+#include <string>
 
 namespace
 {
@@ -48,7 +47,7 @@ constexpr const char* kTavrinLicence =
     "SOFTWARE.";
 
 /** Licence files are a few kilobytes; anything above this is not one and is not read. */
-constexpr std::uintmax_t kMaxLicenceBytes = 1 << 20;
+constexpr size_t kMaxLicenceBytes = 1u << 20;
 
 bool isLicenceFileName (std::string name)
 {
@@ -63,11 +62,19 @@ bool isLicenceFileName (std::string name)
     return false;
 }
 
+/** The path as text, when it is well-formed UTF-8 (the framework's file names must be). */
+std::optional<juce::String> utf8Path (const fs::path& path)
+{
+    const auto& bytes = path.native();
+    return halvane::stringFromUtf8 (bytes.data(), bytes.size());
+}
+
 /** The licence file a location yields. A regular file (or a link to one) is taken as it is; a
-    folder is listed recursively and its first regular file with a licence name is taken. Anything
-    else (a device, a named pipe) yields nothing: reading it could block the message thread. File
-    names are handled as bytes, so a name that is not UTF-8 is simply skipped over. */
-std::optional<fs::path> licenceFileIn (const fs::path& location)
+    folder is listed recursively, without following links to folders (no loops), and its first
+    regular file with a licence name is taken. Anything else (a device, a named pipe) yields
+    nothing: reading it could block the message thread. Names are looked at as bytes; a path that
+    is not UTF-8 is passed over. */
+std::optional<juce::String> licenceFileIn (const fs::path& location)
 {
     std::error_code error;
     const auto status = fs::status (location, error);
@@ -76,7 +83,7 @@ std::optional<fs::path> licenceFileIn (const fs::path& location)
         return std::nullopt;
 
     if (fs::is_regular_file (status))
-        return location;
+        return utf8Path (location);
 
     if (! fs::is_directory (status))
         return std::nullopt;
@@ -87,28 +94,22 @@ std::optional<fs::path> licenceFileIn (const fs::path& location)
         std::error_code entryError;
 
         if (isLicenceFileName (it->path().filename().string()) && it->is_regular_file (entryError))
-            return it->path();
+            if (auto path = utf8Path (it->path()))
+                return path;
     }
 
     return std::nullopt;
 }
 
 /** The text of a licence file; empty when it cannot be read, is too large or is not text. */
-juce::String readLicence (const fs::path& file)
+juce::String readLicence (const juce::String& path)
 {
-    std::error_code error;
-    const auto size = fs::file_size (file, error);
+    const auto bytes = halvane::readRegularFile (juce::File (path), kMaxLicenceBytes);
 
-    if (error || size > kMaxLicenceBytes)
+    if (! bytes.has_value())
         return {};
 
-    std::ifstream stream (file, std::ios::binary);
-    std::vector<char> bytes (static_cast<size_t> (size));
-
-    if (! stream || ! stream.read (bytes.data(), static_cast<std::streamsize> (bytes.size())))
-        return {};
-
-    return halvane::stringFromTextFileBytes (bytes.data(), bytes.size()).value_or (juce::String());
+    return halvane::stringFromTextFileBytes (bytes->getData(), bytes->getSize()).value_or (juce::String());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "ui/NeedleVuMeter.h"
 
 #include "ImageSupport.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,34 @@ TEST (NeedleBallistics, JumpFromTheLeftStopToZeroVu)
     m.feed (-18.0f, 1);
     EXPECT_GT (m.meter.needleDb, -1.0f);
     EXPECT_LT (m.meter.needleDb, 0.0f);
+}
+
+TEST (NeedleBallistics, FedFromTheProcessorsInputLevel)
+{
+    // A sine at -18 dBFS RMS (peak 0.1777) through a freshly prepared processor: the input meter
+    // reads it, and the needle fed with that value rests at 0 VU.
+    HalvaneProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+
+    const auto amplitude = static_cast<float> (std::pow (10.0, -18.0 / 20.0) * std::sqrt (2.0));
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    int n = 0;
+
+    for (int block = 0; block < 4 * 48000 / 512; ++block)
+    {
+        for (int i = 0; i < 512; ++i, ++n)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i, amplitude * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 997.0 * n / 48000.0)));
+
+        processor.processBlock (buffer, midi);
+    }
+
+    Meter m;
+    m.feed (processor.inputRmsDb.get (0), 60);
+    EXPECT_NEAR (processor.inputRmsDb.get (0), -18.0f, 0.1f);
+    EXPECT_NEAR (m.meter.needleDb, 0.0f, 0.1f);
 }
 
 TEST (NeedleBallistics, NeedleAngleIsLinearInDbAndClamped)

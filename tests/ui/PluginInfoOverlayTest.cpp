@@ -22,7 +22,8 @@ const juce::Colour kAccent { 0xffd4a84b };
 const juce::String kNotFound { "libsodium license not found on system.\n" };
 
 /** Five search locations inside a folder of the test's own (made atomically, removed with all it
-    holds afterwards). Nothing exists at the locations until a test creates it. */
+    holds afterwards; not with the framework's recursive delete, which cannot take the names that
+    are not UTF-8 that some tests write). Nothing exists at the locations until a test creates it. */
 class LicenceSearch : public ::testing::Test
 {
 protected:
@@ -173,10 +174,13 @@ TEST_F (LicenceSearch, PipesAndDevicesAreNotRead)
     EXPECT_TRUE (search().endsWith ("libsodium\n\nthe real one\n"));
 }
 
-TEST_F (LicenceSearch, NamesThatAreNotUtf8AreSkippedOver)
+TEST_F (LicenceSearch, PathsThatAreNotUtf8AreSkippedOver)
 {
+    // The framework's file names must be UTF-8: other names are looked at but never handed to it.
     write (0, "\x80uro", "not a licence");
-    write (0, "sub\xff/LICENSE\xfe", "found beyond odd names");
+    write (0, "LICENSE\xfe", "odd name");
+    write (0, "sub\xff/COPYING", "odd folder");
+    write (1, "LICENSE", "found beyond odd names");
 
     EXPECT_TRUE (search().endsWith ("libsodium\n\nfound beyond odd names\n"));
 }
