@@ -101,19 +101,22 @@ inline constexpr int peakLedY (int segment) noexcept { return 159 - 6 * (segment
 //==============================================================================
 // Equaliser display
 
-/** The ten equaliser band settings in their own units (Hz, dB, Q). */
+/** The ten equaliser band settings in their own units (Hz, dB, Q); the parameters' defaults
+    unless set. */
 struct EqCurveSettings
 {
-    double lowFreq = 80.0;
-    double lowGainDb = 0.0;
-    double lmFreq = 500.0;
-    double lmGainDb = 0.0;
-    double lmQ = 1.0;
-    double hmFreq = 3000.0;
-    double hmGainDb = 0.0;
-    double hmQ = 1.0;
-    double highFreq = 12000.0;
-    double highGainDb = 0.0;
+    static constexpr double defaultOf (params::Index index) noexcept { return params::info (index).defaultValue; }
+
+    double lowFreq = defaultOf (params::eqLowFreq);
+    double lowGainDb = defaultOf (params::eqLowGain);
+    double lmFreq = defaultOf (params::eqLmFreq);
+    double lmGainDb = defaultOf (params::eqLmGain);
+    double lmQ = defaultOf (params::eqLmQ);
+    double hmFreq = defaultOf (params::eqHmFreq);
+    double hmGainDb = defaultOf (params::eqHmGain);
+    double hmQ = defaultOf (params::eqHmQ);
+    double highFreq = defaultOf (params::eqHighFreq);
+    double highGainDb = defaultOf (params::eqHighGain);
 };
 
 /** The band settings from the current parameter values (the display follows the knobs, not the

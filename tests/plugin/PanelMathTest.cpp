@@ -18,6 +18,39 @@ namespace
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
+/** Settings with every band's frequency and Q moved to one end of its range and one gain for all. */
+panel::EqCurveSettings bandsAtTheirLimits (bool top, double gainDb)
+{
+    const auto pick = [top] (params::Index index) {
+        return static_cast<double> (top ? params::info (index).maximum : params::info (index).minimum);
+    };
+
+    panel::EqCurveSettings s;
+    s.lowFreq = pick (params::eqLowFreq);
+    s.lmFreq = pick (params::eqLmFreq);
+    s.lmQ = pick (params::eqLmQ);
+    s.hmFreq = pick (params::eqHmFreq);
+    s.hmQ = pick (params::eqHmQ);
+    s.highFreq = pick (params::eqHighFreq);
+    s.lowGainDb = s.lmGainDb = s.hmGainDb = s.highGainDb = gainDb;
+    return s;
+}
+
+/** Broad overlapping bands round 500 to 800 Hz, all at one gain: their shapes sum to about 2.6
+    near 600 Hz. */
+panel::EqCurveSettings overlappingBands (double gainDb)
+{
+    panel::EqCurveSettings s;
+    s.lowFreq = 500.0;
+    s.lmFreq = 500.0;
+    s.lmQ = 0.3;
+    s.hmFreq = 800.0;
+    s.hmQ = 0.3;
+    s.highFreq = 2000.0;
+    s.lowGainDb = s.lmGainDb = s.hmGainDb = s.highGainDb = gainDb;
+    return s;
+}
+
 } // namespace
 
 //==============================================================================
@@ -194,9 +227,7 @@ TEST (PanelEqCurve, AllGainsAtZeroDrawAFlatLineOnTheZeroDbLine)
 {
     // Whatever the frequencies and Q values.
     const panel::EqCurveSettings settingsList[] = {
-        {},
-        { 40.0, 0.0, 200.0, 0.0, 0.3, 800.0, 0.0, 0.3, 2000.0, 0.0 },
-        { 500.0, 0.0, 2000.0, 0.0, 4.0, 12000.0, 0.0, 4.0, 20000.0, 0.0 },
+        {}, bandsAtTheirLimits (false, 0.0), bandsAtTheirLimits (true, 0.0), overlappingBands (0.0),
     };
 
     for (const auto& settings : settingsList)
@@ -261,9 +292,8 @@ TEST (PanelEqCurve, ClosedFormMagnitudesAtKnownPoints)
 
 TEST (PanelEqCurve, LevelsAreFlooredAndTheCurveClampedToEighteenDb)
 {
-    // Broad overlapping bands: their shapes sum to about 2.6 near 600 Hz.
-    const panel::EqCurveSettings boost { 500.0, 12.0, 500.0, 12.0, 0.3, 800.0, 12.0, 0.3, 2000.0, 12.0 };
-    const panel::EqCurveSettings cut { 500.0, -12.0, 500.0, -12.0, 0.3, 800.0, -12.0, 0.3, 2000.0, -12.0 };
+    const auto boost = overlappingBands (12.0);
+    const auto cut = overlappingBands (-12.0);
 
     // Overlapping cuts sum to a negative magnitude: floored at 0.001, -60 dB.
     EXPECT_NEAR (panel::eqResponseDb (cut, 500.0), -60.0, 1e-9);
