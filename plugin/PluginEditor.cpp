@@ -123,7 +123,7 @@ HalvaneEditor::HalvaneEditor (HalvaneProcessor& owner)
     // Meters: 0 VU at an RMS level of -18 dBFS.
     struct MeterSetup
     {
-        halvane::ui::NeedleVuMeter& meter;
+        NeedleVuMeter& meter;
         const char* componentId;
         const char* text;
     };
@@ -131,8 +131,8 @@ HalvaneEditor::HalvaneEditor (HalvaneProcessor& owner)
                            MeterSetup { outputMeterL, "outputMeterL", "OUT L" }, MeterSetup { outputMeterR, "outputMeterR", "OUT R" } })
     {
         m.meter.setComponentID (m.componentId);
-        m.meter.setLabel (m.text);
-        m.meter.setReferenceDb (-18.0f);
+        m.meter.label = m.text;
+        m.meter.referenceDb = -18.0f;
         content.addAndMakeVisible (m.meter);
     }
 

@@ -138,7 +138,7 @@ private:
     juce::Label outTransformerCaption, oversampleCaption;
 
     std::array<float, 4> grLevels {};     // dB: compressor L, R, limiter L, R (copied by the timer)
-    halvane::ui::NeedleVuMeter inputMeterL, inputMeterR, outputMeterL, outputMeterR;
+    NeedleVuMeter inputMeterL, inputMeterR, outputMeterL, outputMeterR;
     std::array<float, 4> peakLevels {};   // dB: input L, R, output L, R (copied by the timer)
 
     juce::Slider temperatureKnob;
@@ -150,7 +150,7 @@ private:
     juce::String lastPresetName;
 
     juce::TextButton infoButton;
-    std::unique_ptr<halvane::ui::PluginInfoOverlay> infoOverlay;   // empty while no overlay is shown
+    std::unique_ptr<PluginInfoOverlay> infoOverlay;   // empty while no overlay is shown
 
     // Attachments, declared after every control so that they are destroyed first.
     std::unique_ptr<SliderAttachment> inputTrimAttachment, tubeDriveAttachment, tubeAgeAttachment;
