@@ -202,15 +202,19 @@ public:
 
     /** Processes silence, then lets the message thread deliver what the plug-in announced (the
         VST3 host hears of a latency change through a posted message, the LV2 host reads its
-        latency port after the next block), and returns the latency the host reports. */
-    int settleAndReadLatency (BlockSizes& sizes)
+        latency port after the next block), and returns the latency the host reports: once it
+        is the expected one, or after two seconds (a loaded machine may take its time). */
+    int settleAndReadLatency (BlockSizes& sizes, int expected)
     {
         Signal silence (channels, static_cast<int> (0.03 * rate));
         process (silence, sizes);
-        dispatch (40);
-        Signal more (channels, 64);
-        process (more, sizes);
-        dispatch (5);
+        dispatch (30);   // longer than the plug-in's announcement timer
+        for (int waited = 0; plugin().getLatencySamples() != expected && waited < 2000; waited += 20)
+        {
+            Signal more (channels, 64);
+            process (more, sizes);
+            dispatch (20);
+        }
         return plugin().getLatencySamples();
     }
 
@@ -238,7 +242,7 @@ public:
         in a row, whose response peaks a sample late at the host rate). */
     void expectLatencyMatchesImpulse (BlockSizes& sizes, int expectedLatency)
     {
-        const int reported = settleAndReadLatency (sizes);
+        const int reported = settleAndReadLatency (sizes, expectedLatency);
         EXPECT_EQ (reported, expectedLatency) << "reported latency";
         EXPECT_EQ (measureImpulseDelay (sizes, expectedLatency, false), reported) << "impulse delay, M/S off";
         EXPECT_NEAR (measureImpulseDelay (sizes, expectedLatency, true), reported, 1) << "impulse delay, M/S on";
