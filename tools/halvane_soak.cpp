@@ -298,6 +298,7 @@ bool soak (const Options& options, int factorIndex)
     std::printf ("\n== oversampling %s: %.1f min of material at %.0f Hz in blocks of %d, seed %lld (load average %s)\n",
                  factorName, options.minutes, options.rate, options.block, static_cast<long long> (options.seed),
                  loadAverage().c_str());
+    std::fflush (stdout);
 
     HalvaneProcessor processor;
     juce::AudioProcessor::BusesLayout layout;
@@ -464,6 +465,7 @@ bool soak (const Options& options, int factorIndex)
     if (firstNonFinite >= 0)
         std::printf (" (first at %.1f min)", static_cast<double> (firstNonFinite) * blockSeconds / 60.0);
     std::printf ("\nload average after: %s\n", loadAverage().c_str());
+    std::fflush (stdout);
     return nonFinite == 0;
 }
 } // namespace
