@@ -7,13 +7,13 @@
 //   - every parameter at its minimum, maximum and a random value, one at a time and all together;
 //   - hostile and truncated plug-in states restored between blocks;
 //   - programs switched between blocks;
-//   - the editor opened and closed while audio runs.
+//   - the editor opened and closed while audio runs (on a display: CTest runs it under Xvfb).
 //
 // For every case: no output sample is non-finite, none exceeds the output bound of
 // tests/support/OutputBound.h (the output transformer saturates before the output trim), the
 // saved state restores to the same bytes, and, where the oversampling choice is known, the
-// latency the host reports equals the delay of an impulse, which equals the design's (0, 123 or
-// 184 samples).
+// latency the host reports is the design's (0, 123 or 184 samples) and the delay of an impulse
+// (exactly through the plain path; within a sample with the mid/side matrix's transformers in it).
 //
 // Every case runs only a short stretch of audio (tens of milliseconds), so the whole matrix stays
 // within a couple of minutes.
@@ -28,11 +28,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <dlfcn.h>
 #include <cstdio>
 #include <cstring>
 #include <tuple>
 #include <vector>
+
+#include <dlfcn.h>
 
 namespace
 {
