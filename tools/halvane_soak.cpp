@@ -5,10 +5,12 @@
 // is toggled and the oversampling choice is switched away and back now and then. One run per
 // oversampling choice.
 //
-// Reports per run: non-finite output samples, the output peak, the CPU time of the worst block,
-// and the CPU time per block over time (a coarse series and a least-squares slope, so that a
-// creeping cost or memory use shows as a trend), with the machine's load before and after.
-// CPU time is the processing thread's own (CLOCK_THREAD_CPUTIME_ID), around processBlock only.
+// Reports per run: non-finite output samples, the output peak, the worst blocks' CPU time with what
+// happened at them, and the CPU time per block over time (a coarse series and a least-squares
+// slope, so that a creeping cost or memory use shows as a trend). Every 30 s a probe measures the
+// same processor at fixed settings on fixed material, whose cost over the hour shows a drift that
+// the run's random settings would hide. CPU time is the processing thread's own
+// (CLOCK_THREAD_CPUTIME_ID), around processBlock only; the machine's load is printed beside it.
 //
 //   halvane-soak [--minutes M] [--factor off|x2|x4|all] [--rate HZ] [--block N] [--buckets K] [--seed S]
 //
@@ -289,12 +291,103 @@ double slope (const std::vector<double>& x, const std::vector<double>& y)
     return d != 0.0 ? (n * sxy - sx * sy) / d : 0.0;
 }
 
+/** What happened just before or in a block (for the worst blocks' report). */
+enum EventFlag : unsigned
+{
+    programChange = 1u,
+    oversamplingSwitch = 2u,
+    stateRestore = 4u,
+    bypassEdge = 8u,
+    probeRun = 16u,
+};
+
+std::string describeEvents (unsigned flags)
+{
+    std::string text;
+    const std::pair<unsigned, const char*> names[] = { { programChange, "program change" }, { oversamplingSwitch, "oversampling switch" },
+                                                      { stateRestore, "state restore" }, { bypassEdge, "bypass on/off" }, { probeRun, "probe" } };
+    for (const auto& [flag, name] : names)
+        if ((flags & flag) != 0)
+            text += (text.empty() ? "" : ", ") + std::string (name);
+    return text.empty() ? "automation only" : text;
+}
+
+/** The p-th fraction of a list of values (sorted copy). */
+double percentile (std::vector<float> values, double p)
+{
+    if (values.empty())
+        return 0.0;
+    const auto k = static_cast<size_t> (p * static_cast<double> (values.size() - 1));
+    std::nth_element (values.begin(), values.begin() + static_cast<std::ptrdiff_t> (k), values.end());
+    return values[k];
+}
+
+/** A fixed measurement inside the run: every stage active at fixed settings, the same stretch of
+    material each time, the same processor (its buffers, oversamplers and states as the run left
+    them). Its cost over the hour shows a drift that the run's changing settings would hide. */
+class Probe
+{
+public:
+    static constexpr int kSettleBlocks = 16;   // glides to the probe settings, not measured
+    static constexpr int kMeasuredBlocks = 32;
+
+    Probe (double rate, int blockSize, juce::int64 seed)
+    {
+        ProgrammeMaterial material (rate, seed);
+        for (int b = 0; b < kSettleBlocks + kMeasuredBlocks; ++b)
+        {
+            juce::AudioBuffer<float> block (2, blockSize);
+            material.fill (block.getWritePointer (0), block.getWritePointer (1), blockSize);
+            blocks.push_back (std::move (block));
+        }
+    }
+
+    /** Runs the probe at an oversampling choice; returns the mean CPU seconds per measured block.
+        The processor's settings are restored afterwards. */
+    double run (HalvaneProcessor& processor, int factorIndex)
+    {
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        const std::pair<params::Index, float> settings[] = {
+            { params::tubeDrive, 0.5f }, { params::supplyRipple, 0.3f }, { params::hpfEnabled, 1.0f },
+            { params::optLevelerEnabled, 1.0f }, { params::optLevelerAmount, 0.5f }, { params::eqEnabled, 1.0f },
+            { params::eqLowGain, 3.0f }, { params::eqHmGain, 2.0f }, { params::compEnabled, 1.0f }, { params::compType, 1.0f },
+            { params::compThreshold, 0.6f }, { params::tubeSatEnabled, 1.0f }, { params::tubeSatDrive, 0.4f },
+            { params::limiterEnabled, 1.0f }, { params::limiterCeiling, 0.9f }, { params::msEnabled, 1.0f },
+            { params::oversample, static_cast<float> (factorIndex) } };
+        processor.setCurrentProgram (0);   // "Init / Flat": everything at its default first
+        for (const auto& [index, plain] : settings)
+        {
+            auto* parameter = processor.getParameters()[index];
+            parameter->setValueNotifyingHost (dynamic_cast<juce::RangedAudioParameter*> (parameter)->convertTo0to1 (plain));
+        }
+
+        juce::AudioBuffer<float> buffer (2, blocks.front().getNumSamples());
+        juce::MidiBuffer midi;
+        double cpu = 0.0;
+        for (size_t b = 0; b < blocks.size(); ++b)
+        {
+            buffer.makeCopyOf (blocks[b], true);
+            const double before = threadCpuSeconds();
+            processor.processBlock (buffer, midi);
+            if (b >= kSettleBlocks)
+                cpu += threadCpuSeconds() - before;
+        }
+        processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+        return cpu / kMeasuredBlocks;
+    }
+
+private:
+    std::vector<juce::AudioBuffer<float>> blocks;
+};
+
 /** One run at one oversampling choice; returns whether the output stayed finite. */
 bool soak (const Options& options, int factorIndex)
 {
     const char* factorName = params::kOversampleChoices[factorIndex];
     const auto totalBlocks = static_cast<juce::int64> (options.minutes * 60.0 * options.rate / options.block);
     const double blockSeconds = options.block / options.rate;
+    const auto minutesAt = [&] (juce::int64 block) { return static_cast<double> (block) * blockSeconds / 60.0; };
     std::printf ("\n== oversampling %s: %.1f min of material at %.0f Hz in blocks of %d, seed %lld (load average %s)\n",
                  factorName, options.minutes, options.rate, options.block, static_cast<long long> (options.seed),
                  loadAverage().c_str());
@@ -313,35 +406,39 @@ bool soak (const Options& options, int factorIndex)
 
     ProgrammeMaterial material (options.rate, options.seed + factorIndex);
     RandomAutomation automation (processor, options.seed * 31 + factorIndex);
+    Probe probe (options.rate, options.block, options.seed * 7);
     juce::Random events (options.seed * 17 + factorIndex);
     juce::AudioBuffer<float> buffer (2, options.block);
     juce::MidiBuffer midi;
 
     // Event clocks, in blocks.
-    const auto blocksFor = [&] (double seconds) { return static_cast<juce::int64> (seconds / blockSeconds); };
+    const auto blocksFor = [&] (double seconds) { return std::max<juce::int64> (1, static_cast<juce::int64> (seconds / blockSeconds)); };
     auto nextProgram = blocksFor (20.0 + 70.0 * events.nextDouble());
     auto nextSwitch = blocksFor (120.0 + 180.0 * events.nextDouble());
     auto switchBackAt = juce::int64 { -1 };
+    int awayFactor = factorIndex;
     auto nextState = blocksFor (180.0 + 240.0 * events.nextDouble());
     auto nextBypass = blocksFor (300.0 * events.nextDouble());
     auto bypassUntil = juce::int64 { -1 };
+    const auto probeEvery = blocksFor (30.0);
     int programs = 0, switches = 0, restores = 0, bypasses = 0;
 
-    juce::int64 nonFinite = 0, firstNonFinite = -1, peakBlock = 0, worstBlock = 0;
+    juce::int64 nonFinite = 0, firstNonFinite = -1, peakBlock = 0;
     float peak = 0.0f;
-    double worstCpu = 0.0, totalCpu = 0.0;
+    double totalCpu = 0.0;
 
-    // CPU time per block over time, at the run's own choice only (the brief switches cost differently).
-    const auto bucketBlocks = std::max<juce::int64> (1, totalBlocks / options.buckets);
-    const auto numBuckets = static_cast<size_t> (std::max<juce::int64> (1, std::min<juce::int64> (options.buckets, totalBlocks)));
-    const auto bucketOf = [&] (juce::int64 block) { return std::min (static_cast<size_t> (block / bucketBlocks), numBuckets - 1); };
-    struct Bucket { double cpu = 0.0, worst = 0.0; juce::int64 blocks = 0; double rss = 0.0; juce::int64 first = -1, last = 0; };
-    std::vector<Bucket> buckets (numBuckets);
-    std::vector<double> trendTime, trendCpu;   // ten-second means for the fitted slope
-    double tenSecondCpu = 0.0;
-    juce::int64 tenSecondBlocks = 0;
-    const auto tenSeconds = std::max<juce::int64> (1, blocksFor (10.0));
-    std::vector<double> rssTime, rssValue;
+    // CPU per block, at the run's own choice only (the brief switches away cost differently).
+    struct BlockRecord
+    {
+        juce::int64 block;
+        float cpuMicroseconds;
+        unsigned events;
+        int factorIndex;
+    };
+    // Sized and written before the run, so that filling it does not show as memory growth.
+    std::vector<BlockRecord> records (static_cast<size_t> (totalBlocks), BlockRecord { 0, 0.0f, 0u, 0 });
+    std::vector<double> probeMinutes, probeCpu, rssMinutes, rssValues;
+    unsigned pending = 0;   // events since the last block
 
     for (juce::int64 block = 0; block < totalBlocks; ++block)
     {
@@ -349,21 +446,25 @@ bool soak (const Options& options, int factorIndex)
         if (block == nextProgram)
         {
             processor.setCurrentProgram (events.nextInt (40));
-            setFactor (switchBackAt >= 0 ? (factorIndex + 1) % 3 : factorIndex);   // "Init / Flat" resets it
+            setFactor (switchBackAt >= 0 ? awayFactor : factorIndex);   // "Init / Flat" resets it
             nextProgram += blocksFor (20.0 + 70.0 * events.nextDouble());
             ++programs;
+            pending |= programChange;
         }
         if (block == nextSwitch)
         {
-            setFactor ((factorIndex + 1 + events.nextInt (2)) % 3);
+            awayFactor = (factorIndex + 1 + events.nextInt (2)) % 3;
+            setFactor (awayFactor);
             switchBackAt = block + blocksFor (5.0 + 15.0 * events.nextDouble());
             nextSwitch += blocksFor (120.0 + 180.0 * events.nextDouble());
             ++switches;
+            pending |= oversamplingSwitch;
         }
         if (block == switchBackAt)
         {
             setFactor (factorIndex);
             switchBackAt = -1;
+            pending |= oversamplingSwitch;
         }
         if (block == nextState)
         {
@@ -372,12 +473,22 @@ bool soak (const Options& options, int factorIndex)
             processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
             nextState += blocksFor (180.0 + 240.0 * events.nextDouble());
             ++restores;
+            pending |= stateRestore;
         }
         if (block == nextBypass)
         {
             bypassUntil = block + blocksFor (1.0 + 9.0 * events.nextDouble());
             nextBypass += blocksFor (120.0 + 360.0 * events.nextDouble());
             ++bypasses;
+            pending |= bypassEdge;
+        }
+        if (block == bypassUntil)
+            pending |= bypassEdge;
+        if (block > 0 && block % probeEvery == 0 && switchBackAt < 0)
+        {
+            probeMinutes.push_back (minutesAt (block));
+            probeCpu.push_back (1e6 * probe.run (processor, factorIndex));
+            pending |= probeRun;
         }
         automation.advance (blockSeconds);
 
@@ -389,6 +500,7 @@ bool soak (const Options& options, int factorIndex)
         else
             processor.processBlock (buffer, midi);
         const double cpu = threadCpuSeconds() - before;
+        totalCpu += cpu;
 
         for (int c = 0; c < 2; ++c)
             for (int n = 0; n < options.block; ++n)
@@ -407,63 +519,88 @@ bool soak (const Options& options, int factorIndex)
                 }
             }
 
-        totalCpu += cpu;
-        if (cpu > worstCpu)
+        records[static_cast<size_t> (block)] = { block, static_cast<float> (1e6 * cpu), pending, processor.getCurrentOversampleIndex() };
+        pending = 0;
+        if ((block + 1) % probeEvery == 0)
         {
-            worstCpu = cpu;
-            worstBlock = block;
-        }
-
-        if (processor.getCurrentOversampleIndex() == factorIndex)
-        {
-            auto& bucket = buckets[bucketOf (block)];
-            bucket.cpu += cpu;
-            bucket.worst = std::max (bucket.worst, cpu);
-            ++bucket.blocks;
-            tenSecondCpu += cpu;
-            ++tenSecondBlocks;
-        }
-        if ((block + 1) % tenSeconds == 0 && tenSecondBlocks > 0)
-        {
-            trendTime.push_back (static_cast<double> (block + 1) * blockSeconds / 60.0);
-            trendCpu.push_back (1e6 * tenSecondCpu / static_cast<double> (tenSecondBlocks));
-            tenSecondCpu = 0.0;
-            tenSecondBlocks = 0;
-        }
-        auto& bucket = buckets[bucketOf (block)];
-        if (bucket.first < 0)
-            bucket.first = block;
-        bucket.last = block;
-        if ((block + 1) % tenSeconds == 0 || block + 1 == totalBlocks)
-        {
-            bucket.rss = residentMegabytes();
-            rssTime.push_back (static_cast<double> (block + 1) * blockSeconds / 60.0);
-            rssValue.push_back (bucket.rss);
+            rssMinutes.push_back (minutesAt (block + 1));
+            rssValues.push_back (residentMegabytes());
         }
     }
 
-    const double audioSeconds = static_cast<double> (totalBlocks) * blockSeconds;
-    std::printf ("events: %d program changes, %d oversampling switches away and back, %d state restores, %d bypass spells\n",
-                 programs, switches, restores, bypasses);
-    std::printf ("%13s %14s %14s %10s\n", "minutes", "CPU us/block", "worst us", "RSS MB");
-    for (const auto& b : buckets)
-        std::printf ("%6.1f-%-6.1f %14.2f %14.1f %10.1f\n", static_cast<double> (b.first) * blockSeconds / 60.0,
-                     static_cast<double> (b.last + 1) * blockSeconds / 60.0,
-                     b.blocks > 0 ? 1e6 * b.cpu / static_cast<double> (b.blocks) : 0.0, 1e6 * b.worst, b.rss);
-    const double meanCpu = trendCpu.empty() ? 0.0 : std::accumulate (trendCpu.begin(), trendCpu.end(), 0.0) / static_cast<double> (trendCpu.size());
-    const double cpuSlope = slope (trendTime, trendCpu) * 60.0;   // us per block per hour
-    std::printf ("CPU per block: mean %.2f us (%.1f ns per frame, %.0fx real time); fitted slope %+.3f us per hour (%+.2f %% of the mean per hour)\n",
-                 meanCpu, 1e3 * meanCpu / options.block, audioSeconds / std::max (totalCpu, 1e-9), cpuSlope,
-                 meanCpu > 0.0 ? 100.0 * cpuSlope / meanCpu : 0.0);
+    // The series: per bucket of the run, CPU per block at the run's own choice, and the probe.
+    std::printf ("events: %d program changes, %d oversampling switches away and back, %d state restores, %d bypass spells, %d probes\n",
+                 programs, switches, restores, bypasses, static_cast<int> (probeCpu.size()));
+    std::printf ("%13s %12s %12s %12s %12s %9s\n", "minutes", "mean us", "p99 us", "worst us", "probe us", "RSS MB");
+    const auto numBuckets = static_cast<juce::int64> (std::max (1, options.buckets));
+    for (juce::int64 b = 0; b < numBuckets; ++b)
+    {
+        const auto first = totalBlocks * b / numBuckets, last = totalBlocks * (b + 1) / numBuckets;
+        std::vector<float> cpu;
+        for (auto i = first; i < last; ++i)
+            if (records[static_cast<size_t> (i)].factorIndex == factorIndex)
+                cpu.push_back (records[static_cast<size_t> (i)].cpuMicroseconds);
+        double probeSum = 0.0;
+        int probeCount = 0;
+        for (size_t i = 0; i < probeCpu.size(); ++i)
+            if (probeMinutes[i] >= minutesAt (first) && probeMinutes[i] < minutesAt (last))
+            {
+                probeSum += probeCpu[i];
+                ++probeCount;
+            }
+        double rss = 0.0;
+        for (size_t i = 0; i < rssValues.size(); ++i)
+            if (rssMinutes[i] <= minutesAt (last))
+                rss = rssValues[i];
+        const double mean = cpu.empty() ? 0.0 : std::accumulate (cpu.begin(), cpu.end(), 0.0) / static_cast<double> (cpu.size());
+        std::printf ("%6.1f-%-6.1f %12.1f %12.1f %12.1f %12.1f %9.1f\n", minutesAt (first), minutesAt (last), mean,
+                     percentile (cpu, 0.99), cpu.empty() ? 0.0 : *std::max_element (cpu.begin(), cpu.end()),
+                     probeCount > 0 ? probeSum / probeCount : 0.0, rss);
+    }
+
+    std::vector<double> runMinutes, runCpu;   // ten-second means at the run's own choice
+    const auto tenSeconds = blocksFor (10.0);
+    for (juce::int64 first = 0; first < totalBlocks; first += tenSeconds)
+    {
+        double sum = 0.0;
+        int count = 0;
+        for (auto i = first; i < std::min (first + tenSeconds, totalBlocks); ++i)
+            if (records[static_cast<size_t> (i)].factorIndex == factorIndex)
+            {
+                sum += records[static_cast<size_t> (i)].cpuMicroseconds;
+                ++count;
+            }
+        if (count > 0)
+        {
+            runMinutes.push_back (minutesAt (first));
+            runCpu.push_back (sum / count);
+        }
+    }
+    const auto meanOf = [] (const std::vector<double>& v) { return v.empty() ? 0.0 : std::accumulate (v.begin(), v.end(), 0.0) / static_cast<double> (v.size()); };
+    const double runMean = meanOf (runCpu), probeMean = meanOf (probeCpu);
+    const double runSlope = slope (runMinutes, runCpu) * 60.0, probeSlope = slope (probeMinutes, probeCpu) * 60.0;
+    std::printf ("CPU per block: mean %.1f us (%.0f ns per frame, %.0fx real time over the whole run); fitted slope %+.1f us per hour (%+.2f %% of the mean)\n",
+                 runMean, 1e3 * runMean / options.block, static_cast<double> (totalBlocks) * blockSeconds / std::max (totalCpu, 1e-9),
+                 runSlope, runMean > 0.0 ? 100.0 * runSlope / runMean : 0.0);
+    std::printf ("probe (fixed settings and material): mean %.1f us per block; fitted slope %+.2f us per hour (%+.2f %% of the mean)\n",
+                 probeMean, probeSlope, probeMean > 0.0 ? 100.0 * probeSlope / probeMean : 0.0);
     std::printf ("resident memory: %.1f MB at the end; fitted slope %+.3f MB per hour\n",
-                 rssValue.empty() ? 0.0 : rssValue.back(), slope (rssTime, rssValue) * 60.0);
-    std::printf ("worst block: %.1f us at %.1f min (a block lasts %.0f us)\n", 1e6 * worstCpu,
-                 static_cast<double> (worstBlock) * blockSeconds / 60.0, 1e6 * blockSeconds);
+                 rssValues.empty() ? 0.0 : rssValues.back(), slope (rssMinutes, rssValues) * 60.0);
+
+    auto worst = records;
+    const size_t shown = std::min<size_t> (5, worst.size());
+    std::partial_sort (worst.begin(), worst.begin() + static_cast<std::ptrdiff_t> (shown), worst.end(),
+                       [] (const BlockRecord& a, const BlockRecord& b) { return a.cpuMicroseconds > b.cpuMicroseconds; });
+    std::printf ("worst blocks (a block lasts %.0f us):\n", 1e6 * blockSeconds);
+    for (size_t i = 0; i < shown; ++i)
+        std::printf ("  %9.1f us at %5.1f min, %s, %s\n", static_cast<double> (worst[i].cpuMicroseconds), minutesAt (worst[i].block),
+                     params::kOversampleChoices[std::clamp (worst[i].factorIndex, 0, 2)], describeEvents (worst[i].events).c_str());
+
     std::printf ("output peak: %.4f (%.2f dBFS) at %.1f min; non-finite samples: %lld", static_cast<double> (peak),
-                 20.0 * std::log10 (std::max (static_cast<double> (peak), 1e-12)), static_cast<double> (peakBlock) * blockSeconds / 60.0,
+                 20.0 * std::log10 (std::max (static_cast<double> (peak), 1e-12)), minutesAt (peakBlock),
                  static_cast<long long> (nonFinite));
     if (firstNonFinite >= 0)
-        std::printf (" (first at %.1f min)", static_cast<double> (firstNonFinite) * blockSeconds / 60.0);
+        std::printf (" (first at %.1f min)", minutesAt (firstNonFinite));
     std::printf ("\nload average after: %s\n", loadAverage().c_str());
     std::fflush (stdout);
     return nonFinite == 0;
