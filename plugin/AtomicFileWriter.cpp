@@ -50,6 +50,11 @@ AtomicFileWriter::~AtomicFileWriter()
 
 bool AtomicFileWriter::write (const juce::String& text)
 {
+    return write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+bool AtomicFileWriter::write (const void* data, size_t numBytes)
+{
     if (temporary.getFullPathName().isEmpty() || committed)
         return false;
 
@@ -58,9 +63,8 @@ bool AtomicFileWriter::write (const juce::String& text)
     if (! out.openedOk())
         return false;
 
-    const auto numBytes = text.getNumBytesAsUTF8();
     const bool ok = out.setPosition (0) && out.truncate().wasOk()
-                    && out.write (text.toRawUTF8(), numBytes);
+                    && out.write (data, numBytes);
     out.flush();   // also syncs the file to the disk on POSIX systems
 
     written = ok && out.getStatus().wasOk() && out.getPosition() == static_cast<juce::int64> (numBytes);

@@ -25,6 +25,9 @@ public:
     /** Writes the text, UTF-8 as it stands, to the temporary file and flushes it. */
     bool write (const juce::String& text);
 
+    /** Writes bytes to the temporary file and flushes it. */
+    bool write (const void* data, size_t numBytes);
+
     /** Renames the written temporary file over the target. */
     bool commit();
 

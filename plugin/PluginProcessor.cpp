@@ -12,6 +12,9 @@ namespace
 {
 constexpr int kMaxChainChannels = 2;
 
+// How often the message thread looks for a latency that the block path switched to.
+constexpr int kLatencyPollMs = 20;
+
 using halvane::meters::gainReductionDb;
 using halvane::meters::levelDb;
 
@@ -32,13 +35,34 @@ HalvaneProcessor::HalvaneProcessor()
         jassert (rawValues[static_cast<size_t> (i)] != nullptr);
     }
 
+    readParameters (parameterSnapshot);
     apvts.addParameterListener (params::id (params::oversample), this);
+    latencyAnnouncer.startTimer (kLatencyPollMs);
 }
 
 HalvaneProcessor::~HalvaneProcessor()
 {
+    latencyAnnouncer.stopTimer();
     apvts.removeParameterListener (params::id (params::oversample), this);
     cancelPendingUpdate();
+}
+
+HalvaneProcessor::ScopedParameterWrite::ScopedParameterWrite (HalvaneProcessor& owner)
+    : processor (owner)
+{
+    processor.parameterWriters.lock();
+    if (processor.parameterWriteDepth++ == 0)
+    {
+        processor.parameterWriteSequence.fetch_add (1, std::memory_order_relaxed);   // odd: writing
+        std::atomic_thread_fence (std::memory_order_release);
+    }
+}
+
+HalvaneProcessor::ScopedParameterWrite::~ScopedParameterWrite()
+{
+    if (--processor.parameterWriteDepth == 0)
+        processor.parameterWriteSequence.fetch_add (1, std::memory_order_release);   // even: done
+    processor.parameterWriters.unlock();
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout HalvaneProcessor::createParameterLayout()
@@ -133,6 +157,14 @@ void HalvaneProcessor::reportLatency()
     setLatencySamples (latencyForIndex (currentOversampleIndex.load (std::memory_order_relaxed)));
 }
 
+void HalvaneProcessor::announceLatency()
+{
+    // setLatencySamples notifies the host under the processor's listener lock (and the VST3
+    // wrapper posts a message): never on the audio thread, so an in-block switch is reported here.
+    if (prepared)
+        reportLatency();
+}
+
 void HalvaneProcessor::reprepareModules (double rate)
 {
     strip.prepare (rate, numChannels, toIndex (raw (params::outTransformer)));
@@ -151,10 +183,9 @@ void HalvaneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     workBuffer.setSize (std::min (std::max (numChannels, 1), kMaxChainChannels), maxBlockSize);
 
     const int maxLatency = std::max (oversampler2x.getLatency(), oversampler4x.getLatency());
-    for (auto& line : bypassDelay)
-        line.assign (static_cast<size_t> (maxLatency + 1), 0.0f);
-    bypassWritePos = 0;
+    bypass.prepare (hostSampleRate, std::min (numChannels, kMaxChainChannels), maxLatency, maxBlockSize);
 
+    readParameters (parameterSnapshot);
     currentOversampleIndex.store (toIndex (raw (params::oversample)), std::memory_order_relaxed);
     reportLatency();
     reprepareModules (std::ldexp (hostSampleRate, getCurrentOversampleIndex()));
@@ -166,6 +197,7 @@ void HalvaneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     peakReleaseCoefficient = 1.0f - std::exp (-1.0f / (0.4f * fs));
     meanSquare.fill (0.0f);
     peakEnvelope.fill (0.0f);
+    prepared = true;
 }
 
 void HalvaneProcessor::releaseResources()
@@ -203,37 +235,59 @@ void HalvaneProcessor::handleAsyncUpdate()
 
 void HalvaneProcessor::updateRateInPlace (int index) noexcept
 {
+    // The new latency reaches the host from the message thread (announceLatency).
     currentOversampleIndex.store (index, std::memory_order_relaxed);
     processingRate = std::ldexp (hostSampleRate, index);
     strip.updateRateInPlace (processingRate);
-    reportLatency();
 }
 
 //==============================================================================
+void HalvaneProcessor::readParameters (std::array<float, params::count>& values) const noexcept
+{
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = rawValues[i]->load (std::memory_order_relaxed);
+}
+
 void HalvaneProcessor::snapshotParameters() noexcept
 {
-    tubeInputParams = { raw (params::inputTrim), raw (params::tubeDrive), raw (params::tubeBias),
-                        raw (params::tubeAge), toIndex (raw (params::tubeVoltage)), toIndex (raw (params::tubeType)),
-                        raw (params::sagDepth), raw (params::supplyRipple), isTrue (raw (params::hpfEnabled)),
-                        raw (params::temperature) };
-    optLevelerParams = { isTrue (raw (params::optLevelerEnabled)), raw (params::optLevelerAmount) };
-    eqParams = { isTrue (raw (params::eqEnabled)), raw (params::eqLowFreq), raw (params::eqLowGain),
-                 raw (params::eqLmFreq), raw (params::eqLmGain), raw (params::eqLmQ), raw (params::eqHmFreq),
-                 raw (params::eqHmGain), raw (params::eqHmQ), raw (params::eqHighFreq), raw (params::eqHighGain),
-                 raw (params::temperature) };
-    compressorParams = { isTrue (raw (params::compEnabled)), toIndex (raw (params::compType)),
-                         raw (params::compInput), raw (params::compThreshold), raw (params::compOutput),
-                         toIndex (raw (params::compTimeConst)), raw (params::compMix), raw (params::compRatio),
-                         raw (params::compAttack), raw (params::compRelease), isTrue (raw (params::compScHpf)),
-                         isTrue (raw (params::compStereoLink)) };
-    tubeSatParams = { isTrue (raw (params::tubeSatEnabled)), raw (params::tubeSatDrive), raw (params::tubeSatBias),
-                      raw (params::tubeSatAge), raw (params::temperature) };
-    msMatrixParams = { isTrue (raw (params::msEnabled)), toIndex (raw (params::msMode)),
-                       raw (params::msMidGain), raw (params::msSideGain) };
-    limiterParams = { isTrue (raw (params::limiterEnabled)), raw (params::limiterCeiling),
-                      raw (params::limiterRelease), raw (params::outputTrim),
-                      toIndex (raw (params::outTransformer)), raw (params::tubeDrive) };
-    eqBeforeComp = isTrue (raw (params::eqCompOrder));
+    // Never half a preset: while a load writes (odd counter), or when one wrote during the read,
+    // the block keeps the previous snapshot; the next block takes the whole new one.
+    const auto before = parameterWriteSequence.load (std::memory_order_acquire);
+    if ((before & 1u) != 0)
+        return;
+
+    std::array<float, params::count> values;
+    readParameters (values);
+    std::atomic_thread_fence (std::memory_order_acquire);
+
+    if (parameterWriteSequence.load (std::memory_order_relaxed) == before)
+        parameterSnapshot = values;
+}
+
+void HalvaneProcessor::fillParameterRecords() noexcept
+{
+    tubeInputParams = { snapshot (params::inputTrim), snapshot (params::tubeDrive), snapshot (params::tubeBias),
+                        snapshot (params::tubeAge), toIndex (snapshot (params::tubeVoltage)), toIndex (snapshot (params::tubeType)),
+                        snapshot (params::sagDepth), snapshot (params::supplyRipple), isTrue (snapshot (params::hpfEnabled)),
+                        snapshot (params::temperature) };
+    optLevelerParams = { isTrue (snapshot (params::optLevelerEnabled)), snapshot (params::optLevelerAmount) };
+    eqParams = { isTrue (snapshot (params::eqEnabled)), snapshot (params::eqLowFreq), snapshot (params::eqLowGain),
+                 snapshot (params::eqLmFreq), snapshot (params::eqLmGain), snapshot (params::eqLmQ), snapshot (params::eqHmFreq),
+                 snapshot (params::eqHmGain), snapshot (params::eqHmQ), snapshot (params::eqHighFreq), snapshot (params::eqHighGain),
+                 snapshot (params::temperature) };
+    compressorParams = { isTrue (snapshot (params::compEnabled)), toIndex (snapshot (params::compType)),
+                         snapshot (params::compInput), snapshot (params::compThreshold), snapshot (params::compOutput),
+                         toIndex (snapshot (params::compTimeConst)), snapshot (params::compMix), snapshot (params::compRatio),
+                         snapshot (params::compAttack), snapshot (params::compRelease), isTrue (snapshot (params::compScHpf)),
+                         isTrue (snapshot (params::compStereoLink)) };
+    tubeSatParams = { isTrue (snapshot (params::tubeSatEnabled)), snapshot (params::tubeSatDrive), snapshot (params::tubeSatBias),
+                      snapshot (params::tubeSatAge), snapshot (params::temperature) };
+    msMatrixParams = { isTrue (snapshot (params::msEnabled)), toIndex (snapshot (params::msMode)),
+                       snapshot (params::msMidGain), snapshot (params::msSideGain) };
+    limiterParams = { isTrue (snapshot (params::limiterEnabled)), snapshot (params::limiterCeiling),
+                      snapshot (params::limiterRelease), snapshot (params::outputTrim),
+                      toIndex (snapshot (params::outTransformer)), snapshot (params::tubeDrive) };
+    eqBeforeComp = isTrue (snapshot (params::eqCompOrder));
 }
 
 void HalvaneProcessor::runDSP (float* const* channels, int chainChannels, int numSamples) noexcept
@@ -245,11 +299,32 @@ void HalvaneProcessor::runDSP (float* const* channels, int chainChannels, int nu
 
 void HalvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    processBlockWithBypass (buffer, false);
+}
+
+void HalvaneProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processBlockWithBypass (buffer, true);
+}
+
+void HalvaneProcessor::processBlockWithBypass (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
+{
+    // Nothing is sized before the first prepareToPlay: the audio passes through untouched.
+    if (! prepared)
+        return;
+
     const juce::ScopedNoDenormals noDenormals;
 
     const int numHostChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
     float* const* hostChannels = buffer.getArrayOfWritePointers();
+
+    // Only the channels everything was prepared for are processed: a host that sends stereo after
+    // preparing mono gets silence on the right channel rather than a read past the working
+    // buffers. Channels beyond the two the strip has are left as they are.
+    const int chainChannels = std::min ({ numHostChannels, kMaxChainChannels, std::max (numChannels, 1) });
+    for (int c = chainChannels; c < std::min (numHostChannels, kMaxChainChannels); ++c)
+        buffer.clear (c, 0, numSamples);
 
     // The oversamplers' buffers hold maxBlockSize samples: longer blocks run in pieces, with the
     // same result as if the host had sent the pieces.
@@ -258,20 +333,21 @@ void HalvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     do
     {
         const int length = std::min (numSamples - done, maxBlockSize);
-        for (int c = 0; c < std::min (numHostChannels, kMaxChainChannels); ++c)
+        for (int c = 0; c < chainChannels; ++c)
             piece[static_cast<size_t> (c)] = hostChannels[c] + done;
-        processChunk (piece.data(), numHostChannels, length);
+        processChunk (piece.data(), numHostChannels, chainChannels, length, bypassed);
         done += length;
     } while (done < numSamples);
 }
 
-void HalvaneProcessor::processChunk (float* const* channels, int numHostChannels, int numSamples) noexcept
+void HalvaneProcessor::processChunk (float* const* channels, int numHostChannels, int chainChannels, int numSamples,
+                                     bool bypassed) noexcept
 {
-    const int chainChannels = std::min (numHostChannels, kMaxChainChannels);
-    pushBypassHistory (channels, chainChannels, numSamples);
+    bypass.push (channels, chainChannels, numSamples);
 
     snapshotParameters();
-    const int index = toIndex (raw (params::oversample));
+    fillParameterRecords();
+    const int index = toIndex (snapshot (params::oversample));
     if (index != getCurrentOversampleIndex())
         updateRateInPlace (index);
 
@@ -326,6 +402,7 @@ void HalvaneProcessor::processChunk (float* const* channels, int numHostChannels
     }
 
     recoverFromNonFinite (channels, chainChannels, numSamples);
+    bypass.mix (channels, chainChannels, numSamples, latencyForIndex (osIndex), bypassed);
 
     // Output meters.
     if (chainChannels > 0)
@@ -401,61 +478,6 @@ void HalvaneProcessor::recoverFromNonFinite (float* const* channels, int chainCh
     oversampler4x.reset();
     meanSquare.fill (0.0f);
     peakEnvelope.fill (0.0f);
-}
-
-//==============================================================================
-void HalvaneProcessor::pushBypassHistory (const float* const* channels, int chainChannels, int numSamples) noexcept
-{
-    const auto size = static_cast<int> (bypassDelay[0].size());
-    if (size == 0)
-        return;
-
-    for (int c = 0; c < chainChannels; ++c)
-    {
-        auto* line = bypassDelay[static_cast<size_t> (c)].data();
-        int w = bypassWritePos;
-        for (int n = 0; n < numSamples; ++n)
-        {
-            line[w] = channels[c][n];
-            if (++w == size)
-                w = 0;
-        }
-    }
-    bypassWritePos = (bypassWritePos + numSamples) % size;
-}
-
-void HalvaneProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    // The host bypasses us: pass the audio delayed by exactly the reported latency, so that a
-    // compensating host keeps the track aligned whether or not the strip is bypassed.
-    const int chainChannels = std::min (buffer.getNumChannels(), kMaxChainChannels);
-    const int numSamples = buffer.getNumSamples();
-    const auto size = static_cast<int> (bypassDelay[0].size());
-    const int latency = std::min (getLatencySamples(), size - 1);
-
-    if (size == 0 || latency <= 0)
-    {
-        pushBypassHistory (buffer.getArrayOfReadPointers(), chainChannels, numSamples);
-        return;
-    }
-
-    for (int c = 0; c < chainChannels; ++c)
-    {
-        auto* line = bypassDelay[static_cast<size_t> (c)].data();
-        auto* samples = buffer.getWritePointer (c);
-        int w = bypassWritePos;
-        for (int n = 0; n < numSamples; ++n)
-        {
-            line[w] = samples[n];
-            int r = w - latency;
-            if (r < 0)
-                r += size;
-            samples[n] = line[r];
-            if (++w == size)
-                w = 0;
-        }
-    }
-    bypassWritePos = (bypassWritePos + numSamples) % size;
 }
 
 //==============================================================================

@@ -8,6 +8,7 @@
 // calls and handleAsyncUpdate. Values the editor reads while audio runs are relaxed atomics.
 
 #include "dsp/ChannelStrip.h"
+#include "plugin/BypassCrossfade.h"
 #include "plugin/ParameterTable.h"
 #include "tavrin/MultistageOversampler.h"
 
@@ -15,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 
 class HalvaneProcessor : public juce::AudioProcessor,
                          public juce::AudioProcessorValueTreeState::Listener,
@@ -92,6 +94,9 @@ public:
         whether it loaded. */
     bool loadPresetFile (const juce::File& file);
 
+    /** loadPresetFile for contents already read (the renderer reads its --state file once). */
+    bool loadPresetBytes (const void* data, size_t numBytes);
+
     /** Restores saved state bytes as setStateInformation does; returns whether they were accepted
         (the renderer's --state reports rejected files). */
     bool restoreState (const void* data, int sizeInBytes);
@@ -113,6 +118,13 @@ public:
     int latencyForIndex (int index) const noexcept;
     /** The chain (tests and the benchmark inspect its stages). */
     const halvane::ChannelStrip& getStrip() const noexcept { return strip; }
+    /** The parameter values (host order) the last block ran with (tests). */
+    const std::array<float, halvane::params::count>& getParameterSnapshot() const noexcept { return parameterSnapshot; }
+    /** How far the output is crossfaded toward the bypassed signal, 0..1 (tests). */
+    float getBypassAmount() const noexcept { return bypass.getBypassAmount(); }
+    /** Reports the latency of the oversampling the block path switched to, if not yet reported.
+        Message thread; a timer calls it (tests call it directly). */
+    void announceLatency();
     /** Sample count of the last chain run, at the processing rate (tests). */
     int getLastChainSamples() const noexcept { return lastChainSamples; }
     /** Full module preparations so far, and the processing rate the stages run at (tests). */
@@ -127,20 +139,52 @@ public:
     MeterPair outputPeakDb { -100.0f };
 
 private:
+    /** Makes a group of parameter writes (a preset or state load) visible to the audio thread as
+        one change: the block path never snapshots the parameters while one is alive. Non-audio
+        threads only; writers are serialised, and a write nested in another (a host calling back
+        while it is notified) joins the outer one. */
+    class ScopedParameterWrite
+    {
+    public:
+        explicit ScopedParameterWrite (HalvaneProcessor& owner);
+        ~ScopedParameterWrite();
+    private:
+        HalvaneProcessor& processor;
+        JUCE_DECLARE_NON_COPYABLE (ScopedParameterWrite)
+    };
+
+    /** Polls for a latency the block path switched to; announcing it is the message thread's job
+        because the framework's latency notification locks and may post a message. */
+    class LatencyAnnouncer : public juce::Timer
+    {
+    public:
+        explicit LatencyAnnouncer (HalvaneProcessor& owner) : processor (owner) {}
+        void timerCallback() override { processor.announceLatency(); }
+    private:
+        HalvaneProcessor& processor;
+    };
+
+    void processBlockWithBypass (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
     void reprepareModules (double rate);
     void updateRateInPlace (int index) noexcept;
     void reportLatency();
-    void processChunk (float* const* channels, int numHostChannels, int numSamples) noexcept;
+    void processChunk (float* const* channels, int numHostChannels, int chainChannels, int numSamples, bool bypassed) noexcept;
     void runDSP (float* const* channels, int numChannels, int numSamples) noexcept;
+    void readParameters (std::array<float, halvane::params::count>& values) const noexcept;
     void snapshotParameters() noexcept;
+    void fillParameterRecords() noexcept;
     void publishGainReductions (int numHostChannels) noexcept;
-    void pushBypassHistory (const float* const* channels, int chainChannels, int numSamples) noexcept;
     void updateFollower (int index, float x) noexcept;
     void recoverFromNonFinite (float* const* channels, int chainChannels, int numSamples) noexcept;
 
     float raw (halvane::params::Index index) const noexcept
     {
         return rawValues[static_cast<size_t> (index)]->load (std::memory_order_relaxed);
+    }
+
+    float snapshot (halvane::params::Index index) const noexcept
+    {
+        return parameterSnapshot[static_cast<size_t> (index)];
     }
 
     juce::AudioProcessorValueTreeState apvts;
@@ -157,6 +201,17 @@ private:
     double hostSampleRate = 44100.0;
     int maxBlockSize = 512;
     int numChannels = 2;
+
+    // Odd while a ScopedParameterWrite is alive. A seqlock: the writer makes it odd, writes, makes
+    // it even; the audio thread keeps its previous snapshot when it reads an odd value or the
+    // value changed while it read. The release/acquire fences order the parameter values, which
+    // are relaxed atomics of their own, against the counter.
+    std::atomic<juce::uint32> parameterWriteSequence { 0 };
+    std::recursive_mutex parameterWriters;   // serialises writers (message/host threads, never the audio thread)
+    int parameterWriteDepth = 0;             // nesting of ScopedParameterWrite, guarded by parameterWriters
+
+    // The parameter values of the current block, host order (audio thread; prepareToPlay seeds it).
+    std::array<float, halvane::params::count> parameterSnapshot {};
 
     // Per-block parameter records (audio thread).
     halvane::TubeInputDSP::Params tubeInputParams;
@@ -175,10 +230,9 @@ private:
     float peakAttackCoefficient = 0.0f;
     float peakReleaseCoefficient = 0.0f;
 
-    // Host bypass: audio delayed by the reported latency. Fed in processBlock too, so switching
-    // bypass on continues from the same timeline. Sized in prepareToPlay.
-    std::array<std::vector<float>, 2> bypassDelay;
-    int bypassWritePos = 0;
+    // Host bypass: the input delayed by the latency, crossfaded with the processed signal.
+    halvane::BypassCrossfade bypass;
+    bool prepared = false;   // prepareToPlay has sized everything the block path uses
 
     int lastChainSamples = 0;
     int modulePreparations = 0;
@@ -188,6 +242,8 @@ private:
     mutable juce::SpinLock presetNameLock;   // guards presetName; message/host threads only
     juce::String presetName;
     juce::File userPresetsDirOverride;       // message thread; empty = the documents folder
+
+    LatencyAnnouncer latencyAnnouncer { *this };   // last member: stops before anything it reads goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HalvaneProcessor)
 };

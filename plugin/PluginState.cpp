@@ -3,6 +3,7 @@
 #include "plugin/AtomicFileWriter.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/PresetNames.h"
+#include "plugin/RegularFiles.h"
 #include "plugin/XmlText.h"
 
 #include <algorithm>
@@ -31,9 +32,6 @@ constexpr size_t kHeaderBytes = 8;
 const juce::Identifier kPresetNameAttribute { "presetName" };
 const juce::Identifier kProgramIndexAttribute { "programIndex" };
 const juce::Identifier kParameterValueAttribute { "value" };
-
-// Preset files are a few kilobytes; anything much larger is not one, and is not read into memory.
-constexpr juce::int64 kMaxPresetFileBytes = 1 << 20;
 
 juce::uint32 readLittleEndian32 (const unsigned char* bytes) noexcept
 {
@@ -122,19 +120,23 @@ void replaceParameterState (juce::AudioProcessorValueTreeState& apvts, const juc
     apvts.replaceState (tree);
 }
 
-std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file)
+std::unique_ptr<juce::XmlElement> parsePresetBytes (const void* data, size_t numBytes)
 {
-    if (! file.existsAsFile() || file.getSize() > kMaxPresetFileBytes)
-        return {};
-
-    juce::MemoryBlock bytes;
-
-    if (! file.loadFileAsData (bytes))
-        return {};
-
     // Text editors may add a byte-order mark or save UTF-16.
-    const auto text = halvane::stringFromTextFileBytes (bytes.getData(), bytes.getSize());
+    const auto text = halvane::stringFromTextFileBytes (data, numBytes);
     return text.has_value() ? halvane::parseUntrustedXml (*text) : nullptr;
+}
+
+/** File names of the user presets: regular files ending in ".xml" in any case, small enough to be
+    one, in listing order. */
+std::vector<juce::String> userPresetFileNames (const juce::File& dir)
+{
+    return halvane::listRegularFiles (dir, halvane::kPresetFileExtension, halvane::kMaxPresetFileBytes);
+}
+
+juce::String presetNameOfFile (const juce::String& fileName)
+{
+    return fileName.dropLastCharacters (static_cast<int> (std::strlen (halvane::kPresetFileExtension)));
 }
 
 } // namespace
@@ -153,19 +155,41 @@ void HalvaneProcessor::loadFactoryPreset (int index)
 
     // Every parameter goes back to its default first, so that a preset sounds the same whatever was
     // loaded or set before it. Oversampling is a quality choice the user keeps; only "Init / Flat"
-    // (the preset without values) resets it too.
+    // (the preset without values) resets it too. The final value of each parameter is worked out
+    // first and written once, so neither the host nor the audio thread sees a default in between.
+    std::array<float, params::count> target {};
+    std::array<bool, params::count> touched {};
     for (int i = 0; i < params::count; ++i)
+    {
+        const auto slot = static_cast<size_t> (i);
         if (numValues == 0 || i != params::oversample)
             if (auto* parameter = apvts.getParameter (params::id (static_cast<params::Index> (i))))
-                parameter->setValueNotifyingHost (parameter->getDefaultValue());
+            {
+                target[slot] = parameter->getDefaultValue();
+                touched[slot] = true;
+            }
+    }
 
     // Plain values go in normalised; the parameter snaps them to its interval.
     for (int i = 0; i < numValues; ++i)
     {
         const auto& pv = preset.values[i];
-        if (auto* parameter = apvts.getParameter (pv.paramId))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (pv.value));
+        const int parameterIndex = params::indexOf (pv.paramId);
+        if (parameterIndex < 0)
+            continue;
+        const auto slot = static_cast<size_t> (parameterIndex);
+        target[slot] = apvts.getParameter (pv.paramId)->convertTo0to1 (pv.value);
+        touched[slot] = true;
     }
+
+    const ScopedParameterWrite write (*this);
+    for (int i = 0; i < params::count; ++i)
+        if (touched[static_cast<size_t> (i)])
+        {
+            auto* parameter = apvts.getParameter (params::id (static_cast<params::Index> (i)));
+            if (parameter->getValue() != target[static_cast<size_t> (i)])
+                parameter->setValueNotifyingHost (target[static_cast<size_t> (i)]);
+        }
 }
 
 //==============================================================================
@@ -200,6 +224,7 @@ bool HalvaneProcessor::restoreState (const void* data, int sizeInBytes)
     setPresetName (xml->getStringAttribute (kPresetNameAttribute));
     currentProgram.store (parseProgramIndex (xml->getStringAttribute (kProgramIndexAttribute)),
                           std::memory_order_relaxed);
+    const ScopedParameterWrite write (*this);
     replaceParameterState (apvts, *xml);
     return true;
 }
@@ -217,39 +242,43 @@ void HalvaneProcessor::setUserPresetsDir (const juce::File& folder) { userPreset
 
 juce::StringArray HalvaneProcessor::getUserPresetNames() const
 {
-    const auto dir = getUserPresetsDir();
-    juce::StringArray names;
-
-    if (dir.getFullPathName().isEmpty() || ! dir.isDirectory())
-        return names;
-
     // Listing order as the file system gives it; hidden files are included like any other.
-    for (const auto& file : dir.findChildFiles (juce::File::findFiles, false, juce::String ("*") + halvane::kPresetFileExtension))
-        names.add (file.getFileNameWithoutExtension());
-
+    juce::StringArray names;
+    for (const auto& fileName : userPresetFileNames (getUserPresetsDir()))
+        names.add (presetNameOfFile (fileName));
     return names;
 }
 
 juce::String HalvaneProcessor::loadUserPreset (int position)
 {
-    // A fresh listing: the position refers to the folder as it is now.
-    const auto names = getUserPresetNames();
+    // A fresh listing: the position refers to the folder as it is now. The file is opened under
+    // the name it was listed with, so "Foo.XML" loads as well as "Foo.xml".
+    const auto dir = getUserPresetsDir();
+    const auto fileNames = userPresetFileNames (dir);
 
-    if (! juce::isPositiveAndBelow (position, names.size()))
+    if (position < 0 || static_cast<size_t> (position) >= fileNames.size())
         return {};
 
-    const auto& name = names[position];
-    loadPresetFile (halvane::directChildFile (getUserPresetsDir(), name + halvane::kPresetFileExtension));
-    return name;
+    const auto& fileName = fileNames[static_cast<size_t> (position)];
+    loadPresetFile (halvane::directChildFile (dir, fileName));
+    return presetNameOfFile (fileName);
 }
 
 bool HalvaneProcessor::loadPresetFile (const juce::File& file)
 {
-    const auto xml = parsePresetFile (file);
+    // Only a regular file, and never more than the limit, whatever size the file system reports.
+    const auto bytes = halvane::readRegularFile (file, halvane::kMaxPresetFileBytes);
+    return bytes.has_value() && loadPresetBytes (bytes->getData(), bytes->getSize());
+}
+
+bool HalvaneProcessor::loadPresetBytes (const void* data, size_t numBytes)
+{
+    const auto xml = parsePresetBytes (data, numBytes);
 
     if (xml == nullptr)
         return false;
 
+    const ScopedParameterWrite write (*this);
     replaceParameterState (apvts, *xml);
     return true;
 }

@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-./scripts/build.sh
+# Only what the demo uses; the test command builds the rest in the same configuration.
+./scripts/build.sh --target Halvane_LV2 Halvane_VST3 Halvane_Standalone halvane-render halvane-demo-signal
 
 BUILD_DIR="${HALVANE_BUILD_DIR:-build}"
 ARTEFACTS="$BUILD_DIR/plugin/Halvane_artefacts/Release"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in their own build directory and runs each one for a
-# bounded time, starting from the seed corpus in tests/fuzz/corpus/<target>/.
+# Builds the libFuzzer targets with clang in the AddressSanitizer build directory (shared with
+# scripts/test-asan.sh) and runs each one for a bounded time, starting from the seed corpus in
+# tests/fuzz/corpus/<target>/.
 #
 #   scripts/run-fuzzers.sh [seconds per target]          (default 60)
 #
 # Environment:
-#   HALVANE_FUZZ_BUILD_DIR  build directory (default: build-fuzz beside the sources)
+#   HALVANE_ASAN_BUILD_DIR  build directory (default: build-asan beside the sources)
 #   HALVANE_FUZZ_JOBS       parallel build jobs (default 2)
 #
 # New inputs found go to <build>/fuzz-corpus/<target>/ (the seed corpus in the sources is only
@@ -14,14 +15,12 @@ set -euo pipefail
 
 SECONDS_PER_TARGET="${1:-60}"
 SOURCE_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD_DIR="${HALVANE_FUZZ_BUILD_DIR:-${SOURCE_DIR}/build-fuzz}"
+source "${SOURCE_DIR}/scripts/lib/sanitized-build.sh"
+BUILD_DIR="${HALVANE_ASAN_BUILD_DIR:-${SOURCE_DIR}/build-asan}"
 JOBS="${HALVANE_FUZZ_JOBS:-2}"
 TARGETS=(state preset_file preset_name)
 
-cmake -S "${SOURCE_DIR}" -B "${BUILD_DIR}" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DHALVANE_BUILD_FUZZERS=ON -DHALVANE_BUILD_TESTS=OFF -DHALVANE_BUILD_BENCHMARKS=OFF
+configure_asan_build "${BUILD_DIR}"
 
 build_targets=()
 for t in "${TARGETS[@]}"; do build_targets+=(--target "halvane_fuzz_${t}"); done

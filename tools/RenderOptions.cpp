@@ -6,6 +6,7 @@ namespace halvane::render
 juce::String usage()
 {
     return "usage: halvane-render [options] INPUT OUTPUT\n"
+           "       halvane-render [options] --save-state FILE\n"
            "\n"
            "Runs a WAV, AIFF or FLAC file through the Halvane channel strip and writes a WAV file\n"
            "with the same sample rate and channel count (mono or stereo).\n"
@@ -15,8 +16,11 @@ juce::String usage()
            "  -s, --set ID=VALUE     set a parameter by id, in its own unit or by choice name\n"
            "                         (repeatable; applied after --state and --program)\n"
            "      --state FILE       load a saved plug-in state or a user preset (.xml) first\n"
+           "      --save-state FILE  write the state after --state, --program and --set to FILE,\n"
+           "                         in the plug-in's own format (for --state or a host session)\n"
            "  -b, --block-size N     host block size in samples (default 512)\n"
            "      --no-compensate    keep the plug-in's latency in the output instead of removing it\n"
+           "                         (the output is then longer than the input by the latency)\n"
            "      --bits N           output sample format: 16, 24 or 32 (32-bit float, default)\n"
            "  -q, --quiet            no progress bar and no summary\n"
            "  -h, --help             show this text\n";
@@ -104,6 +108,17 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
                 return false;
             options.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         }
+        else if (name == "--save-state")
+        {
+            if (! takeValue (value))
+                return false;
+            if (value.isEmpty())
+            {
+                error = "--save-state needs a file name";
+                return false;
+            }
+            options.saveStateFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
         else if (name == "-b" || name == "--block-size")
         {
             if (! takeValue (value))
@@ -141,6 +156,9 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
 
     if (options.showHelp)
         return true;
+
+    if (positional.isEmpty() && options.saveStateFile != juce::File())
+        return true;   // only the state is wanted
 
     if (positional.size() != 2)
     {

@@ -20,6 +20,7 @@ struct Options
     juce::String program;                    // factory program index or name; empty for none
     juce::Array<ParameterSetting> settings;  // --set id=value, applied in order after program/state
     juce::File stateFile;                    // plug-in state or preset file; empty for none
+    juce::File saveStateFile;                // where to write the resulting state; empty for none
     int blockSize = 512;
     bool compensateLatency = true;
     int bitDepth = 32;                       // 16, 24 or 32 (float)

@@ -3,7 +3,10 @@
 
 #include "plugin/FactoryPresets.h"
 #include "plugin/ParameterTable.h"
+#include "plugin/AtomicFileWriter.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/RegularFiles.h"
+#include "plugin/XmlText.h"
 #include "tools/RenderOptions.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <unistd.h>
 
@@ -148,24 +152,44 @@ juce::Result applyProgram (HalvaneProcessor& processor, const juce::String& prog
 
 juce::Result applyStateFile (HalvaneProcessor& processor, const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return juce::Result::fail ("state file not found: " + file.getFullPathName());
+    const auto path = file.getFullPathName();
+    if (! file.exists())
+        return juce::Result::fail ("state file not found: " + path);
+    if (! halvane::isRegularFile (file))
+        return juce::Result::fail ("state file is not a regular file: " + path);
 
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
-        return juce::Result::fail ("cannot read state file: " + file.getFullPathName());
+    // Read once, through the descriptor that was checked, never more than a preset can be.
+    const auto data = halvane::readRegularFile (file, halvane::kMaxPresetFileBytes);
+    if (! data.has_value())
+        return juce::Result::fail ("cannot read state file (unreadable, or larger than 1 MiB): " + path);
 
     // A saved plug-in state starts with the magic bytes "VC2!"; anything else is read as preset XML.
-    const bool isBinaryState = data.getSize() > 8 && std::memcmp (data.getData(), "VC2!", 4) == 0;
+    const bool isBinaryState = data->getSize() > 8 && std::memcmp (data->getData(), "VC2!", 4) == 0;
     if (isBinaryState)
     {
-        if (! processor.restoreState (data.getData(), static_cast<int> (data.getSize())))
-            return juce::Result::fail ("not a valid Halvane state file: " + file.getFullPathName());
+        if (! processor.restoreState (data->getData(), static_cast<int> (data->getSize())))
+            return juce::Result::fail ("not a valid Halvane state file: " + path);
         return juce::Result::ok();
     }
 
-    if (! processor.loadPresetFile (file))
-        return juce::Result::fail ("not a valid Halvane state or preset file: " + file.getFullPathName());
+    if (! processor.loadPresetBytes (data->getData(), data->getSize()))
+        return juce::Result::fail ("not a valid Halvane state or preset file: " + path);
+    return juce::Result::ok();
+}
+
+/** Writes the processor's state, in the plug-in's own format, replacing the file in one step. */
+juce::Result saveStateFile (HalvaneProcessor& processor, const juce::File& file)
+{
+    if (file.exists() && ! halvane::isRegularFile (file))
+        return juce::Result::fail ("state output exists and is not a regular file: " + file.getFullPathName());
+    if (! file.getParentDirectory().isDirectory())
+        return juce::Result::fail ("state output folder does not exist: " + file.getParentDirectory().getFullPathName());
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    halvane::AtomicFileWriter writer (file);
+    if (! writer.write (state.getData(), state.getSize()) || ! writer.commit())
+        return juce::Result::fail ("cannot write the state to " + file.getFullPathName());
     return juce::Result::ok();
 }
 
@@ -223,12 +247,45 @@ private:
     int lastPercent = -1;
 };
 
+/** Builds a processor for the layout and applies the settings; the state file is written too when asked. */
+juce::Result configure (HalvaneProcessor& processor, const Options& options, int numChannels)
+{
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    if (! processor.setBusesLayout (layout))
+        return juce::Result::fail ("the plug-in refused a " + juce::String (numChannels) + "-channel layout");
+
+    if (auto result = applySettings (processor, options); result.failed())
+        return result;
+
+    if (options.saveStateFile != juce::File())
+        return saveStateFile (processor, options.saveStateFile);
+    return juce::Result::ok();
+}
+
 juce::Result render (const Options& options)
 {
-    if (! options.input.existsAsFile())
-        return juce::Result::fail ("input file not found: " + options.input.getFullPathName());
+    if (options.input == juce::File())
+    {
+        // Only --save-state: write the state of the settings and stop.
+        HalvaneProcessor processor;
+        return configure (processor, options, 2);
+    }
+
+    const auto inputPath = options.input.getFullPathName();
+    const auto outputPath = options.output.getFullPathName();
+    if (! options.input.exists())
+        return juce::Result::fail ("input file not found: " + inputPath);
+    if (! halvane::isRegularFile (options.input))
+        return juce::Result::fail ("input is not a regular file: " + inputPath);
     if (options.output.isDirectory())
-        return juce::Result::fail ("output is a directory: " + options.output.getFullPathName());
+        return juce::Result::fail ("output is a directory: " + outputPath);
+    if (halvane::isSameExistingFile (options.input, options.output))
+        return juce::Result::fail ("output is the input file; choose another output: " + outputPath);
+    if (options.output.exists() && ! halvane::isRegularFile (options.output))
+        return juce::Result::fail ("output exists and is not a regular file: " + outputPath);
     if (! options.output.getParentDirectory().isDirectory())
         return juce::Result::fail ("output folder does not exist: " + options.output.getParentDirectory().getFullPathName());
 
@@ -250,20 +307,17 @@ juce::Result render (const Options& options)
     const juce::int64 length = reader->lengthInSamples;
 
     HalvaneProcessor processor;
-    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    if (! processor.setBusesLayout (layout))
-        return juce::Result::fail ("the plug-in refused a " + juce::String (numChannels) + "-channel layout");
-
-    if (auto result = applySettings (processor, options); result.failed())
+    if (auto result = configure (processor, options, numChannels); result.failed())
         return result;
 
     processor.setRateAndBufferSizeDetails (sampleRate, options.blockSize);
     processor.prepareToPlay (sampleRate, options.blockSize);
     const int latency = processor.getLatencySamples();
+    // Compensated: the first `latency` output samples are dropped and the output has the input's
+    // length. Kept: nothing is dropped and the output is `latency` samples longer, so the end of
+    // the processed signal is not lost either way.
     const juce::int64 skip = options.compensateLatency ? latency : 0;
+    const juce::int64 outputLength = length + latency - skip;
 
     // Write to a temporary file beside the target and move it into place only when complete.
     juce::TemporaryFile temporary (options.output);
@@ -286,7 +340,7 @@ juce::Result render (const Options& options)
     ProgressBar progress (! options.quiet && isatty (fileno (stderr)) && length > static_cast<juce::int64> (sampleRate * 10.0));
 
     const auto started = std::chrono::steady_clock::now();
-    const juce::int64 total = length + skip;
+    const juce::int64 total = length + latency;
     juce::int64 position = 0;   // input samples consumed, including the latency tail
     juce::int64 written = 0;
 
@@ -309,7 +363,7 @@ juce::Result render (const Options& options)
         // Drop the first `skip` output samples so the output lines up with the input.
         const juce::int64 blockStart = position;
         const juce::int64 from = std::max<juce::int64> (0, skip - blockStart);
-        const juce::int64 count = std::min<juce::int64> (n - from, length - written);
+        const juce::int64 count = std::min<juce::int64> (n - from, outputLength - written);
         if (count > 0)
         {
             outputStats.add (buffer, static_cast<int> (from), static_cast<int> (count));
@@ -338,11 +392,22 @@ juce::Result render (const Options& options)
             std::cout << "  in  " << (c == 0 ? "L" : "R") << ": " << inputStats.describe (c) << "\n";
         for (int c = 0; c < numChannels; ++c)
             std::cout << "  out " << (c == 0 ? "L" : "R") << ": " << outputStats.describe (c) << "\n";
-        std::cout << "latency:  " << latency << " samples (" << (options.compensateLatency ? "compensated" : "kept in the output") << ")\n";
+        std::cout << "latency:  " << latency << " samples ("
+                  << (options.compensateLatency ? "compensated" : "kept: the output starts that much later and is that much longer")
+                  << ")\n";
         std::cout << "speed:    " << juce::String (seconds > 0.0 ? duration / seconds : 0.0, 1) << "x realtime\n";
         std::cout << "output:   " << options.output.getFullPathName() << "\n";
+        if (options.saveStateFile != juce::File())
+            std::cout << "state:    " << options.saveStateFile.getFullPathName() << "\n";
     }
     return juce::Result::ok();
+}
+
+/** The working folder, when its path is well-formed UTF-8 (the framework cannot hold any other). */
+bool workingFolderIsUtf8()
+{
+    char buffer[8192];
+    return ::getcwd (buffer, sizeof (buffer)) != nullptr && halvane::stringFromUtf8 (buffer, std::strlen (buffer)).has_value();
 }
 } // namespace
 
@@ -350,9 +415,24 @@ int main (int argc, char* argv[])
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
+    // Paths reach the framework as text: bytes that are not UTF-8 cannot be represented (and JUCE 7
+    // overruns a buffer on them), so such an argument is refused before anything else sees it.
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+    {
+        const auto text = halvane::stringFromUtf8 (argv[i], std::strlen (argv[i]));
+        if (! text.has_value())
+        {
+            std::cerr << "halvane-render: argument " << i << " is not valid UTF-8 text; rename the file or pass another path\n";
+            return 2;
+        }
+        args.add (*text);
+    }
+    if (! workingFolderIsUtf8())
+    {
+        std::cerr << "halvane-render: the current folder's path is not valid UTF-8 (or too long); run from another folder\n";
+        return 2;
+    }
 
     Options options;
     juce::String error;

@@ -2,6 +2,7 @@
 // file that does not load leaves the saved state byte-identical; one that loads leaves legal
 // parameter values and a state that restores to itself.
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/ScopedTempFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
@@ -10,8 +11,9 @@ namespace
 
 const juce::File& presetFile()
 {
-    static const juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                       .getNonexistentChildFile ("halvane-fuzz-preset", ".xml", false);
+    // A folder of this process's own, so that fuzzers running side by side never share the file.
+    static const halvane::test::ScopedTempFolder folder ("halvane-fuzz-preset");
+    static const juce::File file = folder.get().getChildFile ("preset.xml");
     return file;
 }
 

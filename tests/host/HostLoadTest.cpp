@@ -158,6 +158,39 @@ TEST_P (HostLoad, ProcessesStereoBlocksAndReportsLatency)
     plugin.releaseResources();
 }
 
+TEST_P (HostLoad, AutomatedOversamplingReachesTheHostAsLatency)
+{
+    // The host automates "Oversample" while audio runs: the plug-in switches inside its block and
+    // announces the new latency from the message thread, which the host then reports.
+    auto& plugin = *loaded.instance;
+    plugin.enableAllBuses();
+    plugin.setPlayConfigDetails (2, 2, 48000.0, 256);
+    plugin.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    plugin.processBlock (buffer, midi);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    ASSERT_EQ (plugin.getLatencySamples(), 123);
+
+    for (const auto& [choice, latency] : { std::pair { 1.0f, 184 }, std::pair { 0.0f, 0 }, std::pair { 0.5f, 123 } })
+    {
+        parametersByName (plugin)["Oversample"]->setValueNotifyingHost (choice);
+        for (int block = 0; block < 3; ++block)
+        {
+            buffer.clear();
+            plugin.processBlock (buffer, midi);
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        // LV2 publishes the latency through an output port that the next block writes.
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_EQ (plugin.getLatencySamples(), latency) << "choice " << choice;
+    }
+    plugin.releaseResources();
+}
+
 TEST_P (HostLoad, StateSavedByTheHostRestoresInAFreshInstance)
 {
     auto& plugin = *loaded.instance;

@@ -116,3 +116,11 @@ TEST (Lv2Description, FactoryProgramsArePresetsInProgramOrder)
     }
     EXPECT_EQ (count, halvane::kNumFactoryPresets);
 }
+
+TEST (Lv2Description, MaintainerHasANameAndNoEmptyEmail)
+{
+    const auto ttl = readBundleFile ("dsp.ttl");
+    EXPECT_NE (ttl.find ("foaf:name \"Halvane Audio\""), std::string::npos);
+    // An empty "foaf:mbox <>" shows in hosts as the author's e-mail address.
+    EXPECT_EQ (ttl.find ("foaf:mbox <>"), std::string::npos);
+}

@@ -1,7 +1,9 @@
 #include "AllocationCounter.h"
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <malloc.h>
+#include <pthread.h>
 
 // glibc's own allocator entry points, which the replacements below forward to.
 extern "C"
@@ -17,12 +19,24 @@ namespace
 {
 thread_local bool counting = false;
 thread_local std::size_t allocations = 0;
+thread_local std::size_t mutexLocks = 0;
 
 inline void note()
 {
     if (counting)
         ++allocations;
 }
+
+using MutexFunction = int (*) (pthread_mutex_t*);
+
+/** The C library's own function of that name, found once, before main. */
+MutexFunction next (const char* name)
+{
+    return reinterpret_cast<MutexFunction> (::dlsym (RTLD_NEXT, name));
+}
+
+MutexFunction realLock = next ("pthread_mutex_lock");
+MutexFunction realTryLock = next ("pthread_mutex_trylock");
 } // namespace
 
 extern "C"
@@ -68,6 +82,24 @@ void free (void* pointer)
 {
     __libc_free (pointer);
 }
+
+int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    if (counting)
+        ++mutexLocks;
+    if (realLock == nullptr)
+        realLock = next ("pthread_mutex_lock");
+    return realLock (mutex);
+}
+
+int pthread_mutex_trylock (pthread_mutex_t* mutex)
+{
+    if (counting)
+        ++mutexLocks;
+    if (realTryLock == nullptr)
+        realTryLock = next ("pthread_mutex_trylock");
+    return realTryLock (mutex);
+}
 }
 
 namespace halvane::test
@@ -76,11 +108,14 @@ namespace halvane::test
 AllocationGuard::AllocationGuard()
 {
     allocations = 0;
+    mutexLocks = 0;
     counting = true;
 }
 
 AllocationGuard::~AllocationGuard() { counting = false; }
 
 std::size_t AllocationGuard::count() const { return allocations; }
+
+std::size_t AllocationGuard::locks() const { return mutexLocks; }
 
 } // namespace halvane::test

@@ -1,8 +1,9 @@
 #pragma once
 
-// Counts heap allocations made by the calling thread while a guard is alive. The counting
-// allocator functions are defined in AllocationCounter.cpp, which replaces malloc and friends for
-// the whole test executable (operator new in libstdc++ goes through malloc too).
+// Counts heap allocations and mutex locks made by the calling thread while a guard is alive. The
+// counting functions are defined in AllocationCounter.cpp, which replaces malloc and friends and
+// pthread_mutex_lock / trylock for the whole test executable (operator new in libstdc++ goes
+// through malloc; std::mutex and JUCE's CriticalSection go through pthread_mutex_lock).
 
 #include <cstddef>
 
@@ -18,7 +19,11 @@ public:
     AllocationGuard (const AllocationGuard&) = delete;
     AllocationGuard& operator= (const AllocationGuard&) = delete;
 
+    /** Allocations so far. */
     std::size_t count() const;
+
+    /** Mutex lock attempts so far (a lock that may wait). */
+    std::size_t locks() const;
 };
 
 } // namespace halvane::test

@@ -154,9 +154,13 @@ TEST (Oversampling, AutomationSwitchesInTheSameBlock)
     setPlain (processor, params::oversample, 2.0f);
     process (processor, buffer);
     EXPECT_EQ (processor.getCurrentOversampleIndex(), 2);
-    EXPECT_EQ (processor.getLatencySamples(), processor.latencyForIndex (2));
     EXPECT_EQ (processor.getLastChainSamples(), 256);
     EXPECT_DOUBLE_EQ (processor.getProcessingRate(), 176400.0);
+
+    // The host hears of the new latency from the message thread, never from the audio thread.
+    EXPECT_EQ (processor.getLatencySamples(), processor.latencyForIndex (1));
+    processor.announceLatency();
+    EXPECT_EQ (processor.getLatencySamples(), processor.latencyForIndex (2));
 
     // The message thread then finds nothing to do.
     processor.handleUpdateNowIfNeeded();
@@ -313,28 +317,123 @@ TEST (Bypass, KeepsAnImpulseWhereProcessingPutsIt)
     }
 }
 
-TEST (Bypass, SwitchingIntoBypassContinuesTheTimeline)
+TEST (Bypass, SwitchingIsSeamlessBothWays)
+{
+    // A sine at x2 with host bypass switched on, off and on again, beside a second instance that
+    // is never bypassed. Dry and processed signal stay on one timeline and each switch crossfades:
+    // no output step exceeds the larger of the two signals' own steps there (plus 5 % for the
+    // blend); fully bypassed the output is the input `latency` samples late, exactly; and once back
+    // the output is exactly what the never-bypassed instance gives (no replay of old audio).
+    const double rate = 48000.0;
+    const int block = 256;
+    HalvaneProcessor switched, reference;
+    prepare (switched, rate, block);
+    prepare (reference, rate, block);
+    ASSERT_EQ (switched.getCurrentOversampleIndex(), 1);
+    const int latency = switched.latencyForIndex (1);
+
+    const float amplitude = 0.5f;
+    auto dryAt = [&] (int n) { return n < latency ? 0.0f : amplitude * static_cast<float> (std::sin (2.0 * kPi * 1000.0 * (n - latency) / rate)); };
+    auto largestStep = [] (const std::vector<float>& y, int from, int to)
+    {
+        float largest = 0.0f;
+        for (int n = std::max (from, 1); n < to; ++n)
+            largest = std::max (largest, std::abs (y[static_cast<size_t> (n)] - y[static_cast<size_t> (n) - 1]));
+        return largest;
+    };
+
+    std::vector<float> out, processed, dry;
+    juce::MidiBuffer midi;
+    const bool bypassed[] = { false, false, false, false, false, false, false, false,
+                              true, true, true, true, false, false, false, false, true, true, true, true };
+    int offset = 0;
+    for (const bool b : bypassed)
+    {
+        auto x = sineBlock (2, block, 1000.0, rate, amplitude, offset);
+        auto y = x;
+        if (b)
+            switched.processBlockBypassed (x, midi);
+        else
+            process (switched, x);
+        process (reference, y);
+        for (int n = 0; n < block; ++n)
+            dry.push_back (dryAt (offset + n));
+        offset += block;
+        out.insert (out.end(), x.getReadPointer (0), x.getReadPointer (0) + block);
+        processed.insert (processed.end(), y.getReadPointer (0), y.getReadPointer (0) + block);
+    }
+    EXPECT_EQ (switched.getBypassAmount(), 1.0f);
+
+    for (const int at : { 8, 12, 16 })   // the three switches
+    {
+        SCOPED_TRACE (at);
+        const int from = (at - 1) * block, to = (at + 2) * block;
+        const float bound = std::max (largestStep (processed, from, to), largestStep (dry, from, to)) * 1.05f;
+        EXPECT_LE (largestStep (out, from, to), bound);
+    }
+
+    for (int n = 0; n < static_cast<int> (out.size()); ++n)
+    {
+        const int blockIndex = n / block;
+        const bool fullyBypassed = (blockIndex >= 9 && blockIndex < 12) || blockIndex >= 17;
+        const bool fullyProcessed = blockIndex < 8 || (blockIndex >= 13 && blockIndex < 16);
+        if (fullyBypassed)
+        {
+            ASSERT_EQ (out[static_cast<size_t> (n)], dry[static_cast<size_t> (n)]) << n;
+        }
+        if (fullyProcessed)
+        {
+            ASSERT_EQ (out[static_cast<size_t> (n)], processed[static_cast<size_t> (n)]) << n;
+        }
+    }
+}
+
+TEST (Bypass, AnImpulseKeepsItsPositionAcrossSwitches)
+{
+    for (int index : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (index);
+        HalvaneProcessor processor;
+        setPlain (processor, params::oversample, static_cast<float> (index));
+        prepare (processor, 48000.0, 512);
+        const int latency = processor.latencyForIndex (index);
+        juce::MidiBuffer midi;
+
+        // Processed, bypassed, processed again: each block's impulse comes out `latency` samples late.
+        for (const bool bypassed : { false, true, true, false, false })
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            buffer.clear();
+            buffer.setSample (0, 300, 0.5f);
+            buffer.setSample (1, 300, 0.5f);
+            if (bypassed)
+                processor.processBlockBypassed (buffer, midi);
+            else
+                process (processor, buffer);
+            EXPECT_NEAR (peakIndex (buffer, 0), 300 + latency, 1) << "bypassed " << bypassed;
+        }
+    }
+}
+
+TEST (Bypass, FadeLastsTheStatedTime)
 {
     HalvaneProcessor processor;
     prepare (processor, 48000.0, 64);
-    const int latency = processor.getLatencySamples();
-
-    // A ramp processed normally, then bypassed: bypassed output sample n is input sample n - latency.
-    juce::AudioBuffer<float> first (2, 64), second (2, 64);
-    for (int n = 0; n < 64; ++n)
-        for (int c = 0; c < 2; ++c)
-        {
-            first.setSample (c, n, static_cast<float> (n) / 1000.0f);
-            second.setSample (c, n, static_cast<float> (n + 64) / 1000.0f);
-        }
-    process (processor, first);
     juce::MidiBuffer midi;
-    processor.processBlockBypassed (second, midi);
-    for (int n = 0; n < 64; ++n)
+    juce::AudioBuffer<float> buffer (2, 64);
+    const int fadeSamples = static_cast<int> (std::lround (halvane::BypassCrossfade::kFadeSeconds * 48000.0));
+    buffer.clear();
+    process (processor, buffer);   // a processed start: switching to bypass then fades
+
+    int blocks = 0;
+    do
     {
-        const int source = n + 64 - latency;
-        EXPECT_FLOAT_EQ (second.getSample (0, n), source >= 0 ? static_cast<float> (source) / 1000.0f : 0.0f);
-    }
+        buffer.clear();
+        processor.processBlockBypassed (buffer, midi);
+        ++blocks;
+    } while (processor.getBypassAmount() < 1.0f && blocks < 100);
+    EXPECT_EQ (blocks, (fadeSamples + 63) / 64);
+    EXPECT_GE (fadeSamples, 48);   // a few milliseconds, not a click
 }
 
 TEST (Oversampling, ChangeFromAnotherThreadIsLeftToTheBlockPath)
@@ -352,6 +451,53 @@ TEST (Oversampling, ChangeFromAnotherThreadIsLeftToTheBlockPath)
     buffer.clear();
     process (processor, buffer);
     EXPECT_EQ (processor.getCurrentOversampleIndex(), 2);
+    processor.announceLatency();
     EXPECT_EQ (processor.getLatencySamples(), 184);
     EXPECT_EQ (processor.getModulePreparationCount(), preparations);
+}
+
+TEST (BlockSafety, ProcessingBeforePreparationPassesAudioThrough)
+{
+    for (int index : { 0, 1, 2 })
+    {
+        HalvaneProcessor processor;
+        setPlain (processor, params::oversample, static_cast<float> (index));
+        auto buffer = sineBlock (2, 700, 440.0, 44100.0, 0.3f);
+        const auto input = buffer;
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        processor.processBlockBypassed (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < 700; ++n)
+                ASSERT_EQ (buffer.getSample (c, n), input.getSample (c, n));
+    }
+}
+
+TEST (BlockSafety, MoreChannelsThanPreparedAreSilencedNotOverrun)
+{
+    // Prepared for mono, then handed stereo blocks (some longer than prepared): channel 0 is
+    // processed as in mono, the extra channel is silenced, nothing reads past the working buffers.
+    for (int index : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (index);
+        HalvaneProcessor mono, reference;
+        setPlain (mono, params::oversample, static_cast<float> (index));
+        setPlain (reference, params::oversample, static_cast<float> (index));
+        prepare (mono, 48000.0, 128, 1);
+        prepare (reference, 48000.0, 128, 1);
+
+        juce::MidiBuffer midi;
+        for (int length : { 128, 300, 64 })
+        {
+            auto stereo = sineBlock (2, length, 440.0, 48000.0, 0.4f);
+            auto single = sineBlock (1, length, 440.0, 48000.0, 0.4f);
+            mono.processBlock (stereo, midi);
+            reference.processBlock (single, midi);
+            for (int n = 0; n < length; ++n)
+            {
+                ASSERT_EQ (stereo.getSample (0, n), single.getSample (0, n));
+                ASSERT_EQ (stereo.getSample (1, n), 0.0f);
+            }
+        }
+    }
 }

@@ -1,6 +1,7 @@
-// The audio thread never allocates: every processBlock call below runs under an allocation
-// counter, with steady audio, every parameter automated across its range every block, the
-// oversampling choice switched inside the block path, in mono and in stereo.
+// The audio thread never allocates or locks: every processBlock call below runs under an allocation
+// and mutex counter, with steady audio, every parameter automated across its range every block,
+// the oversampling choice switched inside the block path (which changes the latency), host bypass
+// switched on and off, in mono and in stereo, with a listener attached as a plug-in wrapper has one.
 
 #include "AllocationCounter.h"
 #include "TestHelpers.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 using namespace halvane::test;
@@ -37,14 +39,32 @@ void automateAll (HalvaneProcessor& processor, int step)
     }
 }
 
-std::size_t runBlocks (int channels, bool automate)
+/** Stands in for a plug-in wrapper: hosts hear of latency changes through such a listener. */
+struct WrapperListener : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        latencyChanges += details.latencyChanged ? 1 : 0;
+    }
+    int latencyChanges = 0;
+};
+
+struct Counts
+{
+    std::size_t allocations = 0, locks = 0;
+};
+
+Counts runBlocks (int channels, bool automate)
 {
     HalvaneProcessor processor;
     prepare (processor, 48000.0, 256, channels);
+    WrapperListener listener;
+    processor.addListener (&listener);
 
     juce::AudioBuffer<float> buffer (channels, 256);
     juce::MidiBuffer midi;
-    std::size_t total = 0;
+    Counts total;
 
     for (int block = 0; block < 120; ++block)
     {
@@ -59,9 +79,18 @@ std::size_t runBlocks (int channels, bool automate)
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, 0, std::min (length, 256));
 
         AllocationGuard guard;
-        processor.processBlock (view, midi);
-        total += guard.count();
+        if ((block / 7) % 2 == 1)
+            processor.processBlockBypassed (view, midi);
+        else
+            processor.processBlock (view, midi);
+        total.allocations += guard.count();
+        total.locks += guard.locks();
     }
+
+    // The latency changes are announced on the message thread.
+    processor.announceLatency();
+    EXPECT_GT (listener.latencyChanges, 0);
+    processor.removeListener (&listener);
     return total;
 }
 } // namespace
@@ -69,9 +98,17 @@ std::size_t runBlocks (int channels, bool automate)
 // Escapes through a volatile pointer so the compiler cannot elide the allocations.
 void* volatile escaped = nullptr;
 
-TEST (RealtimeSafety, CounterSeesAllocations)
+TEST (RealtimeSafety, CounterSeesAllocationsAndLocks)
 {
     AllocationGuard guard;
+    {
+        std::mutex mutex;
+        const std::lock_guard<std::mutex> lock (mutex);
+        juce::CriticalSection section;
+        const juce::ScopedLock scoped (section);
+    }
+    EXPECT_EQ (guard.locks(), 2u);
+
     auto* p = new int[16];
     escaped = p;
     delete[] static_cast<int*> (escaped);
@@ -83,11 +120,15 @@ TEST (RealtimeSafety, CounterSeesAllocations)
     EXPECT_EQ (guard.count(), 3u);
 }
 
-TEST (RealtimeSafety, ProcessBlockNeverAllocates)
+TEST (RealtimeSafety, ProcessBlockNeverAllocatesOrLocks)
 {
     struct Case { int channels; bool automate; };
     for (const auto& c : { Case { 2, false }, Case { 2, true }, Case { 1, false }, Case { 1, true } })
-        EXPECT_EQ (runBlocks (c.channels, c.automate), 0u) << c.channels << " channel(s), automation " << c.automate;
+    {
+        const auto counts = runBlocks (c.channels, c.automate);
+        EXPECT_EQ (counts.allocations, 0u) << c.channels << " channel(s), automation " << c.automate;
+        EXPECT_EQ (counts.locks, 0u) << c.channels << " channel(s), automation " << c.automate;
+    }
 }
 
 TEST (RealtimeSafety, LongBlocksAndBypassNeverAllocate)

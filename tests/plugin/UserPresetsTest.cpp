@@ -2,8 +2,13 @@
 #include "plugin/AtomicFileWriter.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/PresetNames.h"
+#include "tests/support/ScopedTempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -35,14 +40,11 @@ class UserPresets : public ::testing::Test
 protected:
     void SetUp() override
     {
-        sandbox = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("halvane-user-presets", "", false);
-        ASSERT_TRUE (sandbox.createDirectory().wasOk());
+        ASSERT_TRUE (scratch.isValid());
+        sandbox = scratch.get();
         presetDir = sandbox.getChildFile ("outer").getChildFile ("inner").getChildFile ("Halvane Presets");
         processor.setUserPresetsDir (presetDir);
     }
-
-    void TearDown() override { sandbox.deleteRecursively(); }
 
     /** Every file anywhere in the sandbox. */
     juce::Array<juce::File> allFiles() const
@@ -50,6 +52,7 @@ protected:
         return sandbox.findChildFiles (juce::File::findFiles, true, "*");
     }
 
+    halvane::test::ScopedTempFolder scratch { "halvane-user-presets" };
     juce::File sandbox, presetDir;
     HalvaneProcessor processor;
 };
@@ -314,4 +317,51 @@ TEST_F (UserPresets, AnInterruptedSaveLeavesTheOldFile)
 
     EXPECT_TRUE (halvane::replaceFileContents (target, "replaced"));
     EXPECT_EQ (target.loadFileAsString(), "replaced");
+}
+
+TEST_F (UserPresets, HostileFolderContentsAreSkippedAndRefused)
+{
+    // What a preset folder can hold after unzipping an old archive or a user's experiment: a name
+    // that is not UTF-8, a FIFO, a link to a device, a directory and an oversized file that look
+    // like presets, an upper-case extension, and a link to a good preset.
+    ASSERT_TRUE (presetDir.createDirectory().wasOk());
+    setPlain (processor, "tubeDrive", 0.25f);
+    processor.saveUserPreset ("Good One");
+    const auto good = presetDir.getChildFile ("Good One.xml");
+    const auto goodText = good.loadFileAsString();
+    const auto dir = presetDir.getFullPathName().toStdString();
+
+    const auto nonUtf8 = dir + "/\x80uro Bass.xml";
+    FILE* stray = std::fopen (nonUtf8.c_str(), "wb");
+    ASSERT_NE (stray, nullptr);
+    std::fputs (goodText.toRawUTF8(), stray);
+    std::fclose (stray);
+
+    ASSERT_EQ (::mkfifo ((dir + "/Pipe.xml").c_str(), 0600), 0);
+    ASSERT_EQ (::symlink ("/dev/zero", (dir + "/Zero.xml").c_str()), 0);
+    ASSERT_EQ (::symlink ("Good One.xml", (dir + "/Linked.xml").c_str()), 0);
+    ASSERT_TRUE (presetDir.getChildFile ("x.xml").createDirectory().wasOk());
+    juce::MemoryBlock huge (2u << 20, true);
+    ASSERT_TRUE (presetDir.getChildFile ("Huge.xml").replaceWithData (huge.getData(), huge.getSize()));
+    presetDir.getChildFile ("Foo.XML").replaceWithText (goodText.replace ("\"0.25\"", "\"0.55\""));
+
+    auto names = processor.getUserPresetNames();
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ("Foo", "Good One", "Linked"));
+
+    // Every listed name loads, under the name it was listed with.
+    setPlain (processor, "tubeDrive", 0.0f);
+    EXPECT_EQ (processor.loadUserPreset (processor.getUserPresetNames().indexOf ("Foo")), "Foo");
+    EXPECT_FLOAT_EQ (plainValue (processor, "tubeDrive"), 0.55f);
+    EXPECT_EQ (processor.loadUserPreset (processor.getUserPresetNames().indexOf ("Linked")), "Linked");
+    EXPECT_FLOAT_EQ (plainValue (processor, "tubeDrive"), 0.25f);
+
+    // Nothing else loads, and nothing blocks or reads without end.
+    const auto before = stateOf (processor);
+    for (const auto* name : { "Pipe.xml", "Zero.xml", "x.xml", "Huge.xml", "Missing.xml" })
+    {
+        EXPECT_FALSE (processor.loadPresetFile (presetDir.getChildFile (name))) << name;
+        EXPECT_EQ (stateOf (processor), before) << name;
+    }
+    EXPECT_FALSE (processor.loadPresetFile (juce::File ("/proc/self/status")));
 }

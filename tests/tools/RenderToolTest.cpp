@@ -2,11 +2,21 @@
 // latency compensation, and every kind of bad input failing cleanly without leaving a file.
 
 #include "../plugin/TestHelpers.h"
+#include "tests/support/ScopedTempFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace halvane::test;
 
@@ -30,6 +40,63 @@ RunResult run (const juce::StringArray& args)
     result.output = child.readAllProcessOutput();
     child.waitForProcessToFinish (60000);
     result.exitCode = static_cast<int> (child.getExitCode());
+    return result;
+}
+
+/** Runs the renderer with arguments given as raw bytes (not necessarily UTF-8), output discarded
+    but for stderr's line count; gives up after timeoutSeconds. exitCode -1 means it was killed. */
+struct RawResult
+{
+    int exitCode = -1;
+    std::string errorOutput;
+    double seconds = 0.0;
+};
+
+RawResult runRaw (const std::vector<std::string>& args, double timeoutSeconds = 20.0)
+{
+    int errors[2];
+    if (::pipe (errors) != 0)
+        return {};
+
+    std::vector<char*> argv;
+    std::string exe = HALVANE_RENDER_EXE;
+    argv.push_back (exe.data());
+    std::vector<std::string> copies (args);
+    for (auto& a : copies)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        ::dup2 (errors[1], 2);
+        ::close (errors[0]);
+        ::execv (argv[0], argv.data());
+        ::_exit (127);
+    }
+    ::close (errors[1]);
+
+    RawResult result;
+    int status = 0;
+    while (::waitpid (pid, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count() > timeoutSeconds)
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, &status, 0);
+            ::close (errors[0]);
+            result.seconds = timeoutSeconds;
+            return result;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    char chunk[4096];
+    for (ssize_t got; (got = ::read (errors[0], chunk, sizeof (chunk))) > 0;)
+        result.errorOutput.append (chunk, static_cast<size_t> (got));
+    ::close (errors[0]);
+    result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    result.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     return result;
 }
 
@@ -93,13 +160,11 @@ class RenderTool : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getChildFile ("halvane-render-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (scratch.isValid());
+        folder = scratch.get();
     }
 
-    void TearDown() override { folder.deleteRecursively(); }
-
+    halvane::test::ScopedTempFolder scratch { "halvane-render-test" };
     juce::File folder;
 };
 } // namespace
@@ -154,9 +219,16 @@ TEST_F (RenderTool, NoCompensateKeepsTheLatencyAndPrintsASummary)
     double r = 0.0;
     const auto a = readWav (compensated, r);
     const auto b = readWav (raw, r);
-    ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
-    for (int n = 0; n + 123 < a.getNumSamples(); ++n)
+
+    // Kept latency: the same processed signal, 123 samples later, and nothing of its end lost.
+    ASSERT_EQ (b.getNumSamples(), a.getNumSamples() + 123);
+    for (int n = 0; n < a.getNumSamples(); ++n)
         ASSERT_EQ (b.getSample (0, n + 123), a.getSample (0, n));
+    const auto quantisedInput = readWav (in, r);   // what the renderer read: the 24-bit input
+    const auto direct = processDirectly (quantisedInput, rate, 512, 1, 123);
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < b.getNumSamples(); ++n)
+            ASSERT_NEAR (b.getSample (c, n), direct.getSample (c, n), 2.0f / 8388608.0f) << n;   // a 24-bit file
 }
 
 TEST_F (RenderTool, BadInputFailsWithOneLineAndWritesNothing)
@@ -217,4 +289,79 @@ TEST_F (RenderTool, ProgramsAndChoicesByName)
     ASSERT_EQ (run ({ in.getFullPathName(), byName.getFullPathName(), "-q", "--program", "Electric Crunch", "--set", "tubeType=Clean" }).exitCode, 0);
     ASSERT_EQ (run ({ in.getFullPathName(), byIndex.getFullPathName(), "-q", "--program", "12", "--set", "tubeType=0" }).exitCode, 0);
     EXPECT_EQ (byName.loadFileAsString(), byIndex.loadFileAsString());
+}
+
+TEST_F (RenderTool, HostilePathsFailCleanlyInBoundedTime)
+{
+    const double rate = 44100.0;
+    const auto in = folder.getChildFile ("in.wav");
+    writeWav (in, testSignal (2, 3000, rate), rate);
+    juce::MemoryBlock inputBytes;
+    ASSERT_TRUE (in.loadFileAsData (inputBytes));
+    const auto dir = folder.getFullPathName().toStdString();
+    const auto inPath = in.getFullPathName().toStdString();
+
+    ASSERT_EQ (::mkfifo ((dir + "/pipe.bin").c_str(), 0600), 0);
+    ASSERT_EQ (::symlink ("/dev/zero", (dir + "/zero.bin").c_str()), 0);
+    ASSERT_EQ (::symlink ("in.wav", (dir + "/alias.wav").c_str()), 0);
+    ASSERT_EQ (::link (inPath.c_str(), (dir + "/hardlink.wav").c_str()), 0);
+    ASSERT_EQ (::mkfifo ((dir + "/out-pipe.wav").c_str(), 0600), 0);
+    const int fixtures = 6;
+
+    struct Case { const char* what; std::vector<std::string> args; };
+    const Case cases[] = {
+        { "output name not UTF-8", { inPath, dir + "/\x80uro.wav" } },
+        { "long output name not UTF-8", { inPath, dir + "/" + std::string (200, '\x80') + ".wav" } },
+        { "input name not UTF-8", { dir + "/\xff\xfe.wav", dir + "/out.wav" } },
+        { "state name not UTF-8", { inPath, dir + "/out.wav", "--state", dir + "/\xc0\xaf.bin" } },
+        { "FIFO as state", { inPath, dir + "/out.wav", "--state", dir + "/pipe.bin" } },
+        { "link to a device as state", { inPath, dir + "/out.wav", "--state", dir + "/zero.bin" } },
+        { "FIFO as input", { dir + "/pipe.bin", dir + "/out.wav" } },
+        { "output is the input", { inPath, inPath } },
+        { "output is the input, spelt differently", { inPath, dir + "/./in.wav" } },
+        { "output is a link to the input", { inPath, dir + "/alias.wav" } },
+        { "output is a hard link to the input", { inPath, dir + "/hardlink.wav" } },
+        { "output is a FIFO", { inPath, dir + "/out-pipe.wav" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto result = runRaw (c.args);
+        EXPECT_GT (result.exitCode, 0) << (result.exitCode < 0 ? "killed after 20 s" : "");
+        EXPECT_LT (result.seconds, 20.0);
+        EXPECT_EQ (std::count (result.errorOutput.begin(), result.errorOutput.end(), '\n'), 1) << result.errorOutput;
+        EXPECT_EQ (result.errorOutput.rfind ("halvane-render: ", 0), 0u) << result.errorOutput;
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), fixtures) << "a file was left behind";
+        juce::MemoryBlock now;
+        EXPECT_TRUE (in.loadFileAsData (now));
+        EXPECT_EQ (now, inputBytes) << "the input changed";
+    }
+}
+
+TEST_F (RenderTool, SavedStateReproducesTheSettings)
+{
+    const double rate = 44100.0;
+    const auto in = folder.getChildFile ("in.wav");
+    writeWav (in, testSignal (2, 3000, rate), rate);
+    const auto state = folder.getChildFile ("session.bin");
+
+    // Only the state: no input or output needed.
+    const auto saved = run ({ "--program", "Electric Crunch", "--set", "tubeType=Clean", "--save-state", state.getFullPathName() });
+    ASSERT_EQ (saved.exitCode, 0) << saved.output;
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (state.loadFileAsData (bytes));
+    HalvaneProcessor restored;
+    ASSERT_TRUE (restored.restoreState (bytes.getData(), static_cast<int> (bytes.getSize())));
+    EXPECT_EQ (restored.getPresetName(), "Electric Crunch");
+    EXPECT_EQ (restored.getCurrentProgram(), 12);
+    EXPECT_EQ (getPlain (restored, halvane::params::tubeType), 0.0f);
+    EXPECT_FLOAT_EQ (getPlain (restored, halvane::params::tubeDrive), 0.4f);
+
+    // Rendering with it sounds like rendering with the settings themselves.
+    const auto fromSettings = folder.getChildFile ("a.wav");
+    const auto fromState = folder.getChildFile ("b.wav");
+    ASSERT_EQ (run ({ in.getFullPathName(), fromSettings.getFullPathName(), "-q", "--program", "12", "--set", "tubeType=0" }).exitCode, 0);
+    ASSERT_EQ (run ({ in.getFullPathName(), fromState.getFullPathName(), "-q", "--state", state.getFullPathName() }).exitCode, 0);
+    EXPECT_EQ (fromSettings.loadFileAsString(), fromState.loadFileAsString());
 }

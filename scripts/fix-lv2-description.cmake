@@ -1,7 +1,11 @@
-# Corrects the scale points of discrete parameters in an LV2 plug-in description (dsp.ttl).
+# Corrects what JUCE 7's LV2 helper gets wrong in an LV2 plug-in description (dsp.ttl).
 #
-#   cmake -DTTL=/path/to/Halvane.lv2/dsp.ttl -P scripts/fix-lv2-scale-points.cmake
+#   cmake -DTTL=/path/to/Halvane.lv2/dsp.ttl -P scripts/fix-lv2-description.cmake
 #
+# The maintainer's e-mail: with no company e-mail configured the helper writes "foaf:mbox <>", an
+# empty address that lv2info shows as the author's e-mail. The line is dropped.
+#
+# Scale points:
 # JUCE 7's LV2 wrapper publishes a choice parameter with its plain range (lv2:minimum 0,
 # lv2:maximum 2 for three choices) but writes its scale points with normalised values (0, 0.5, 1),
 # so hosts put the labels on the wrong values ("x4" at 1, nothing at 2). Every parameter with scale
@@ -14,14 +18,22 @@
 cmake_minimum_required(VERSION 3.22)
 
 if(NOT DEFINED TTL OR NOT EXISTS "${TTL}")
-    message(FATAL_ERROR "fix-lv2-scale-points: TTL must name an existing dsp.ttl (got '${TTL}')")
+    message(FATAL_ERROR "fix-lv2-description: TTL must name an existing dsp.ttl (got '${TTL}')")
 endif()
 
 file(READ "${TTL}" content)
 
+# The empty e-mail first, on its own, so that it is dropped even where the scale points are not
+# understood below.
+string(REGEX REPLACE "[ \t]*foaf:mbox <> ;\r?\n" "" withoutEmptyMbox "${content}")
+if(NOT withoutEmptyMbox STREQUAL content)
+    set(content "${withoutEmptyMbox}")
+    file(WRITE "${TTL}" "${content}")
+endif()
+
 # Gives up: leaves the file as it is.
 macro(_leave_unchanged reason)
-    message(WARNING "fix-lv2-scale-points: ${reason} in ${TTL}; left unchanged")
+    message(WARNING "fix-lv2-description: ${reason} in ${TTL}; left unchanged")
     return()
 endmacro()
 
@@ -97,4 +109,4 @@ endwhile()
 if(NOT result STREQUAL content)
     file(WRITE "${TTL}" "${result}")
 endif()
-message(STATUS "fix-lv2-scale-points: ${fixedParameters} discrete parameters in ${TTL}")
+message(STATUS "fix-lv2-description: ${fixedParameters} discrete parameters in ${TTL}")
