@@ -414,13 +414,13 @@ bool compare (const std::string& name, const Outputs& now, const Outputs& stored
         const double b = indicator ? stored.meters[i] : amplitude (stored.meters[i]);
         worstMeter = std::max (worstMeter, difference (a, b));
     }
-    size_t flagMismatches = 0;
+    size_t lampMismatches = 0, latencyMismatches = 0;
     for (size_t i = 0; i < now.flags.size(); ++i)
-        flagMismatches += now.flags[i] != stored.flags[i] ? 1u : 0u;
+        (i % 2 == 0 ? lampMismatches : latencyMismatches) += now.flags[i] != stored.flags[i] ? 1u : 0u;
 
-    const bool ok = worstSample <= kBound && worstMeter <= kBound && flagMismatches == 0;
-    std::printf ("%-32s %s  samples %.3g (at %zu)  meters %.3g  flag mismatches %zu\n", name.c_str(), ok ? "ok  " : "FAIL",
-                 worstSample, worstSampleAt, worstMeter, flagMismatches);
+    const bool ok = worstSample <= kBound && worstMeter <= kBound && lampMismatches == 0 && latencyMismatches == 0;
+    std::printf ("%-32s %s  samples %.3g (at %zu)  meters %.3g  lamp mismatches %zu  latency mismatches %zu\n", name.c_str(),
+                 ok ? "ok  " : "FAIL", worstSample, worstSampleAt, worstMeter, lampMismatches, latencyMismatches);
     return ok;
 }
 } // namespace

@@ -11,6 +11,11 @@
 namespace halvane
 {
 
+/** Samples a chunked block pass handles at a time, in every stage: the passes keep a chunk's
+    intermediate values in arrays on the stack (a few kilobytes, in the first-level cache), and a
+    chunk's tanh and logarithms fill whole vector registers. */
+inline constexpr int kChunkSize = 64;
+
 /** Reference temperature of every drift law, in degrees Celsius. */
 inline constexpr double kReferenceTemperature = 25.0;
 

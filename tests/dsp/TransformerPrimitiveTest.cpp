@@ -28,10 +28,10 @@ const Row kRows[] = {
     { "Transparent", &TransformerPrimitive::kTransparent, 0.992556, 150.0 / (2.0 * kPi * 15.0) },
 };
 
-TransformerPrimitive built (const Config& row, double rate, bool invert = false)
+TransformerPrimitive built (const Config& row, double rate)
 {
     TransformerPrimitive t;
-    t.rebuild (row, invert);
+    t.rebuild (row);
     t.prepare (rate);
     return t;
 }
@@ -61,15 +61,6 @@ TEST (TransformerPrimitive, ConfigForMapsOutputTypeIndex)
     for (const auto& c : cases)
         EXPECT_EQ (&TransformerPrimitive::configFor (c.index), c.expected) << c.index;
 
-    // The matrix's Fat variant differs only in an unread constant, so it processes identically.
-    EXPECT_EQ (TransformerPrimitive::kFatMidSide.unread7, 0.1);
-    auto fat = built (TransformerPrimitive::kFat, 48000.0);
-    auto fatMs = built (TransformerPrimitive::kFatMidSide, 48000.0);
-    for (int n = 0; n < 1000; ++n)
-    {
-        const double x = 0.8 * std::sin (0.01 * n);
-        ASSERT_EQ (fat.process (x, 0.15, 0.0), fatMs.process (x, 0.15, 0.0));
-    }
 }
 
 TEST (TransformerPrimitive, DefaultsBeforeFirstPrepare)
@@ -186,18 +177,15 @@ TEST (TransformerPrimitive, PrepareKeepsStateAndRowWhileRebuildStartsFromSilence
     EXPECT_NE (t.process (0.0, 0.0, 10.0), 0.0);
 
     // rebuild zeroes the state: from then on it matches a fresh instance bit for bit.
-    t.rebuild (TransformerPrimitive::kPunchy, false);
+    t.rebuild (TransformerPrimitive::kPunchy);
     t.prepare (96000.0);
     auto fresh = built (TransformerPrimitive::kPunchy, 96000.0);
     EXPECT_EQ (t.process (0.0, 0.0, 10.0), 0.0);
-    auto inverted = built (TransformerPrimitive::kPunchy, 96000.0, true);
     fresh.process (0.0, 0.0, 10.0);
-    inverted.process (0.0, 0.0, 10.0);
     for (int n = 0; n < 500; ++n)
     {
         const double x = 0.9 * std::sin (0.02 * n);
         const double y = t.process (x, 0.08, 10.0);
         ASSERT_EQ (y, fresh.process (x, 0.08, 10.0));
-        ASSERT_EQ (-y, inverted.process (x, 0.08, 10.0));     // polarity flips the output exactly
     }
 }
