@@ -192,7 +192,7 @@ void EqDSP::runChunk (float* const* channels, int channel, int start, int length
     gainsFor (length, settled, gains);
     bool allUnity = true;
     for (size_t b = 0; b < numBands; ++b)
-        for (int i = 0; i < length; ++i)
+        for (int i = 0; i < (settled ? 1 : length); ++i)   // settled: every sample has the first's gains
             allUnity = allUnity && ! lanes::any (gains[b][i] != 1.0);
 
     // The noise, drawn from the low band's source: the four are seeded alike and fed the same
@@ -207,55 +207,65 @@ void EqDSP::runChunk (float* const* channels, int channel, int start, int length
     enum Output { lowL, lowMidB, highMidB, highB, highL, numOutputs };
     T values[numOutputs][kChunkSize];
     T x[kChunkSize];
-    T negativeZero {};
     for (int i = 0; i < length; ++i)
-    {
         for (int c = 0; c < lanesPerSample; ++c)
             lanes::set (x[i], c, static_cast<double> (inputs[c][start + i]));
-        negativeZero = negativeZero + lanes::negativeZero (x[i]);
-    }
 
     const Lanes<T> initial = lanesFrom<T> (channel);
     Lanes<T> s = initial;
-    T bound {};   // the sum of every value's magnitude over the chunk: finite and bounded, or not
-    auto runFilters = [&] (auto checked) {
+
+    // The four filter steps over the chunk. checked: the non-finite test in every step; unity: the
+    // gains are all 1 and only the bound on the values is kept (the sum is then the input itself),
+    // else the values the sum reads are kept.
+    auto runFilters = [&] (auto checked, auto unity) {
         constexpr bool withTest = decltype (checked)::value;
+        constexpr bool unityOnly = decltype (unity)::value;
+        T bound {};   // the sum of every value's magnitude: finite and bounded, or not
         for (int i = 0; i < length; ++i)
         {
             const auto lowStep = StateVariableFilter::advance<T, withTest> (s.bands[low], filters[low].getCoefficients(), u[i]);
             const auto lowMidStep = StateVariableFilter::advance<T, withTest> (s.bands[lowMid], filters[lowMid].getCoefficients(), u[i]);
             const auto highMidStep = StateVariableFilter::advance<T, withTest> (s.bands[highMid], filters[highMid].getCoefficients(), u[i]);
             const auto highStep = StateVariableFilter::advance<T, withTest> (s.bands[high], filters[high].getCoefficients(), u[i]);
-            values[lowL][i] = lowStep.l;
-            values[lowMidB][i] = lowMidStep.b;
-            values[highMidB][i] = highMidStep.b;
-            values[highB][i] = highStep.b;
-            values[highL][i] = highStep.l;
-
-            bound = bound + ((lanes::abs (u[i]) + lanes::abs (lowStep.b)) + (lanes::abs (lowStep.l) + lanes::abs (lowMidStep.b)))
-                          + ((lanes::abs (lowMidStep.l) + lanes::abs (highMidStep.b)) + (lanes::abs (highMidStep.l) + lanes::abs (highStep.b)))
-                          + lanes::abs (highStep.l);
+            if constexpr (unityOnly)
+            {
+                bound = bound + ((lanes::abs (u[i]) + lanes::abs (lowStep.b)) + (lanes::abs (lowStep.l) + lanes::abs (lowMidStep.b)))
+                              + ((lanes::abs (lowMidStep.l) + lanes::abs (highMidStep.b)) + (lanes::abs (highMidStep.l) + lanes::abs (highStep.b)))
+                              + lanes::abs (highStep.l) + lanes::negativeZero (x[i]) * kUnityBound;
+            }
+            else
+            {
+                values[lowL][i] = lowStep.l;
+                values[lowMidB][i] = lowMidStep.b;
+                values[highMidB][i] = highMidStep.b;
+                values[highB][i] = highStep.b;
+                values[highL][i] = highStep.l;
+            }
         }
+        const bool finite = std::all_of (std::begin (s.bands), std::end (s.bands),
+                                         [] (const auto& band) { return StateVariableFilter::isFinite (band); });
+        return finite && ! lanes::any (! (bound < kUnityBound));
     };
-    runFilters (std::false_type {});
-    if (! std::all_of (std::begin (s.bands), std::end (s.bands), [] (const auto& band) { return StateVariableFilter::isFinite (band); }))
-    {
-        s = initial;
-        bound = T {};
-        runFilters (std::true_type {});
-    }
 
     // Every gain at 1 and every value finite and bounded (a NaN fails the comparison): each band
     // adds (1 - 1) x output = a zero to the sum, which leaves it as it is, except for the sign of a
-    // negative zero input.
-    const bool unity = allUnity && ! lanes::any (! (bound <= kUnityBound)) && ! lanes::any (negativeZero != 0.0);
-
-    T y[kChunkSize];
-    if (unity)
+    // negative zero input (which counts as out of bounds). Otherwise (or when that fails, from the
+    // chunk's start again) the values are kept for the sum, and a chunk whose states end non-finite
+    // is run again with the test in every step.
+    const bool unity = allUnity && runFilters (std::false_type {}, std::true_type {});
+    if (! unity)
     {
-        std::copy (x, x + length, y);
+        s = initial;
+        if (! runFilters (std::false_type {}, std::false_type {}))
+        {
+            s = initial;
+            runFilters (std::true_type {}, std::false_type {});
+        }
     }
-    else
+
+    T sums[kChunkSize];
+    const T* const y = unity ? x : sums;
+    if (! unity)
     {
         // Saturations of the chunk's outputs at once, then the parallel sum: one multiply-add per
         // band in band order, rounded to single precision; the peaking bands normalised by their Q.
@@ -280,7 +290,7 @@ void EqDSP::runChunk (float* const* channels, int channel, int start, int length
             sum = lanes::fmaFloat (lanes::toFloat (gains[lowMid][i] - 1.0), sumLowMid, sum);
             sum = lanes::fmaFloat (lanes::toFloat (gains[highMid][i] - 1.0), sumHighMid, sum);
             sum = lanes::fmaFloat (lanes::toFloat (gains[high][i] - 1.0), sumHigh, sum);
-            y[i] = sum;
+            sums[i] = sum;
         }
     }
 

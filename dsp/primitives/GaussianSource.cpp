@@ -16,8 +16,8 @@ GaussianSource::GaussianSource (std::int64_t seed) noexcept
     x = static_cast<std::uint32_t> (s == 0 ? 1 : s);
 }
 
-const std::array<std::uint64_t, 4 * GaussianSource::kAttemptsAhead> GaussianSource::kEnginePowers = [] {
-    std::array<std::uint64_t, 4 * kAttemptsAhead> powers {};
+const std::array<std::uint32_t, 4 * GaussianSource::kAttemptsAhead> GaussianSource::kEnginePowers = [] {
+    std::array<std::uint32_t, 4 * kAttemptsAhead> powers {};
     std::uint32_t v = 1;
     for (auto& power : powers)
         power = v = multiplyModulo (kMultiplier, v);
@@ -39,7 +39,7 @@ void GaussianSource::unitDeviates (Distribution& d, double* out, int count) noex
     // rejections then take the attempts in order, the engine continues from the last output of the
     // last attempt used, and the sequence is the one-call-after-another sequence.
     constexpr int kBatch = 64;
-    const std::uint64_t* const powers = kEnginePowers.data();
+    const std::uint32_t* const powers = kEnginePowers.data();
     double u1[kBatch], u2[kBatch], s[kBatch];
     while (done < count)
     {
@@ -54,7 +54,7 @@ void GaussianSource::unitDeviates (Distribution& d, double* out, int count) noex
             std::int32_t r[4 * kAttemptsAhead];
             const std::uint64_t start = x;
             for (int k = 0; k < 4 * attempts; ++k)
-                r[k] = static_cast<std::int32_t> (reduce (powers[k] * start) - 1u);
+                r[k] = static_cast<std::int32_t> (reduce (static_cast<std::uint64_t> (powers[k]) * start) - 1u);
             double v1[kAttemptsAhead], v2[kAttemptsAhead], sum[kAttemptsAhead];
             for (int a = 0; a < attempts; ++a)
             {

@@ -82,7 +82,7 @@ private:
 
     /** 48271^k mod (2^31 - 1) for k = 1 .. 4 kAttemptsAhead: engine output k - 1 of a run, from the
         run's starting state, is one multiplication away. Filled at load time. */
-    static const std::array<std::uint64_t, 4 * kAttemptsAhead> kEnginePowers;
+    static const std::array<std::uint32_t, 4 * kAttemptsAhead> kEnginePowers;
 
     /** Two engine outputs make one 62-bit fraction: S = (r1 - 1) + (r2 - 1) R, u = S / R^2, in [-1, 1) as 2u - 1. */
     static double uniformFrom (std::uint32_t first, std::uint32_t second) noexcept
@@ -106,11 +106,13 @@ private:
         return reduce (static_cast<std::uint64_t> (a) * value);
     }
 
-    /** A product of two residues, reduced modulo 2^31 - 1. */
+    /** A product of two residues, reduced modulo 2^31 - 1 (the sum of its two 31-bit halves fits
+        in 32 bits). */
     static std::uint32_t reduce (std::uint64_t product) noexcept
     {
-        const std::uint64_t r = (product & static_cast<std::uint64_t> (kModulus)) + (product >> 31);
-        return static_cast<std::uint32_t> (r >= static_cast<std::uint64_t> (kModulus) ? r - static_cast<std::uint64_t> (kModulus) : r);
+        const auto r = static_cast<std::uint32_t> (product & static_cast<std::uint64_t> (kModulus))
+                     + static_cast<std::uint32_t> (product >> 31);
+        return r >= static_cast<std::uint32_t> (kModulus) ? r - static_cast<std::uint32_t> (kModulus) : r;
     }
 
     /** The next count unit deviates of a distribution: its cached spare first, then polar pairs

@@ -177,8 +177,13 @@ namespace lanes
     {
         if constexpr (sizeof (M) == sizeof (bool))
             return mask;
+#if defined(__SSE2__)
+        else
+            return __builtin_ia32_movmskpd (__builtin_bit_cast (Pair, mask)) != 0;
+#else
         else
             return (mask[0] | mask[1]) != 0;
+#endif
     }
 } // namespace lanes
 

@@ -200,6 +200,22 @@ void StateVariableFilter::noisyInputs (const float* const* channels, int start, 
             needed += drawsNoise (channels[c][start + i]) ? 1 : 0;
     noise.normals (draws, needed);
 
+    if (needed == count * length)
+    {
+        // Every sample draws (the usual case with a signal): in lanes, draws in channel order.
+        for (int i = 0; i < length; ++i)
+        {
+            T x, draw;
+            for (int c = 0; c < count; ++c)
+            {
+                lanes::set (x, c, static_cast<double> (channels[c][start + i]));
+                lanes::set (draw, c, draws[i * count + c]);
+            }
+            u[i] = x + draw * kNoiseLevel * lanes::min (lanes::abs (x), lanes::broadcast<T> (1.0));
+        }
+        return;
+    }
+
     int next = 0;
     for (int i = 0; i < length; ++i)
         for (int c = 0; c < count; ++c)
