@@ -14,6 +14,7 @@ float DcBlocker::coefficientFor (double sampleRate) noexcept
     return static_cast<float> (std::clamp (r, 0.9, 0.9999));
 }
 
+HALVANE_BLOCK_PASS
 void DcBlocker::processBlock (float* const* channels, int numChannels, int numSamples) noexcept
 {
     if (numChannels == 1)

@@ -158,6 +158,7 @@ void CompressorDSP::detectorInputs (const T* x, const T* sidechain, T* a, int ch
 }
 
 template <typename T>
+HALVANE_BLOCK_PASS
 void CompressorDSP::variMuChunk (const T* x, const T* a, T* out, int channel, int length, const Settings& s) noexcept
 {
     constexpr int count = lanes::kCount<T>;
@@ -193,6 +194,7 @@ void CompressorDSP::variMuChunk (const T* x, const T* a, T* out, int channel, in
 }
 
 template <typename T>
+HALVANE_BLOCK_PASS
 void CompressorDSP::vcaChunk (const T* x, const T* a, T* out, int channel, int length, const Settings& s) noexcept
 {
     constexpr int count = lanes::kCount<T>;
@@ -221,6 +223,7 @@ void CompressorDSP::vcaChunk (const T* x, const T* a, T* out, int channel, int l
 }
 
 template <typename T>
+HALVANE_BLOCK_PASS
 void CompressorDSP::runChunk (float* const* channels, int channel, int start, int length, const Params& p,
                               const Settings& s) noexcept
 {

@@ -182,6 +182,7 @@ void EqDSP::gainsFor (int length, bool settled, T (&gains)[numBands][kChunkSize]
 }
 
 template <typename T>
+HALVANE_BLOCK_PASS
 void EqDSP::runChunk (float* const* channels, int channel, int start, int length, bool settled, float qLowMid,
                       float qHighMid) noexcept
 {

@@ -61,6 +61,7 @@ VcaCompressor::Params LimiterDSP::compressorParams (const Params& params) noexce
     return p;
 }
 
+HALVANE_BLOCK_PASS
 void LimiterDSP::process (float* const* channels, int numBlockChannels, int numSamples, const Params& params) noexcept
 {
     if (numSamples <= 0 || ! params.limiterEnabled || compressor.getNumChannels() == 0)
@@ -78,6 +79,7 @@ void LimiterDSP::process (float* const* channels, int numBlockChannels, int numS
             channels[c][i] = static_cast<float> (std::clamp (static_cast<double> (channels[c][i]), -ceilingGain, ceilingGain));
 }
 
+HALVANE_BLOCK_PASS
 void LimiterDSP::processOutput (float* const* channels, int numBlockChannels, int numSamples, const Params& params) noexcept
 {
     const int n = std::min ({ numChannels, numBlockChannels, 2 });

@@ -40,6 +40,7 @@ void MsMatrixDSP::reset() noexcept
         opAmp.resetState();
 }
 
+HALVANE_BLOCK_PASS
 void MsMatrixDSP::passPoints (bool precision, Point a, Point b, Pair* samples, int length) noexcept
 {
     if (! precision)
@@ -57,6 +58,7 @@ void MsMatrixDSP::passPoints (bool precision, Point a, Point b, Pair* samples, i
     opAmps[b].keep (second);
 }
 
+HALVANE_BLOCK_PASS
 void MsMatrixDSP::process (float* left, float* right, int numSamples, const Params& params) noexcept
 {
     // Unsmoothed gains, converted once per block: mid in lane 0, side in lane 1.

@@ -170,6 +170,7 @@ void TubeInputDSP::indicatorStep (float x2, float x3, float indicatorScale) noex
 }
 
 template <typename T>
+HALVANE_BLOCK_PASS
 void TubeInputDSP::runChunk (float* const* channels, int firstChannel, int start, int length, const Period* period,
                              bool steadyDrive, const Params& params) noexcept
 {

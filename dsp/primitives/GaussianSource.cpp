@@ -1,5 +1,6 @@
 #include "dsp/primitives/GaussianSource.h"
 
+#include "dsp/ChainConventions.h"
 #include "dsp/primitives/FastMath.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@ const std::array<std::uint32_t, 4 * GaussianSource::kAttemptsAhead> GaussianSour
     return powers;
 }();
 
+HALVANE_BLOCK_PASS
 void GaussianSource::unitDeviates (Distribution& d, double* out, int count) noexcept
 {
     int done = 0;

@@ -120,6 +120,7 @@ namespace
     }
 } // namespace
 
+HALVANE_BLOCK_PASS
 void StateVariableFilter::highpassBlock (const float* const* input, float* const* output, int firstChannel, int count,
                                          int numSamples) noexcept
 {

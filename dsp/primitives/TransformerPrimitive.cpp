@@ -102,6 +102,7 @@ void TransformerPrimitive::prepare (double newSampleRate) noexcept
     coefficients.insertionGain = std::clamp (1.0 / (1.0 + 1e-4 * copperLoss), 0.9, 1.0);
 }
 
+HALVANE_BLOCK_PASS
 void TransformerPrimitive::processPairs (TransformerPrimitive& a, TransformerPrimitive& b, Pair* samples, int numSamples,
                                          double drive, double tempOffset) noexcept
 {
@@ -113,6 +114,7 @@ void TransformerPrimitive::processPairs (TransformerPrimitive& a, TransformerPri
     lanes::split<State> (state, a.state, b.state);
 }
 
+HALVANE_BLOCK_PASS
 void TransformerPrimitive::processChannels (TransformerPrimitive* const* transformers, float* const* channels, int count,
                                             int numSamples, double drive, double tempOffset) noexcept
 {

@@ -80,6 +80,7 @@ float VcaCompressor::process (int channel, float x, const Coefficients& c) noexc
     return static_cast<float> (mixOutput (c, xd, lv));
 }
 
+HALVANE_BLOCK_PASS
 void VcaCompressor::processBlock (float* const* channels, int numBlockChannels, int numSamples,
                                   const Coefficients& c) noexcept
 {
