@@ -23,3 +23,15 @@ if(HALVANE_SANITIZER_FLAGS)
     add_compile_options(${HALVANE_SANITIZER_FLAGS})
     add_link_options(${HALVANE_SANITIZER_FLAGS})
 endif()
+
+# A fuzzer build instruments the shared code for libFuzzer (tests/fuzz). Everything else linked in
+# the same build (tests, tools, the plug-ins) takes libFuzzer's instrumentation callbacks from its
+# runtime without a main(), so the sanitized test suite and the fuzzers share one build directory.
+if(HALVANE_BUILD_FUZZERS)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.fuzzer_no_main-${CMAKE_SYSTEM_PROCESSOR}.a
+                    OUTPUT_VARIABLE HALVANE_FUZZER_NO_MAIN OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT EXISTS "${HALVANE_FUZZER_NO_MAIN}")
+        message(FATAL_ERROR "libFuzzer's runtime without main was not found (${HALVANE_FUZZER_NO_MAIN}); install libclang-rt-dev")
+    endif()
+    add_link_options("$<$<NOT:$<BOOL:$<TARGET_PROPERTY:HALVANE_FUZZER>>>:${HALVANE_FUZZER_NO_MAIN}>")
+endif()

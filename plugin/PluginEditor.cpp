@@ -1,11 +1,493 @@
 #include "plugin/PluginEditor.h"
 
+#include "plugin/DebugLog.h"
+#include "plugin/FactoryPresets.h"
+#include "plugin/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/Sections.h"
+#include "ui/Palette.h"
 
-HalvaneEditor::HalvaneEditor (HalvaneProcessor& owner)
-    : juce::GenericAudioProcessorEditor (owner)
+namespace params = halvane::params;
+namespace editor = halvane::editor;
+using namespace halvane::ui;
+
+namespace
 {
-    setSize (520, 640);
+constexpr int kTimerPeriodMs = 33;
+constexpr float kDimmedAlpha = 0.3f;
+
+const char* pid (params::Index index) noexcept { return params::id (index); }
+
+/** Full strength when on, dimmed to 30 % when off. */
+float alphaFor (bool on) noexcept { return on ? 1.0f : kDimmedAlpha; }
+
+void setAlphaAndEnabled (juce::Component& c, bool on)
+{
+    c.setAlpha (alphaFor (on));
+    c.setEnabled (on);
+}
+} // namespace
+
+//==============================================================================
+HalvaneEditor::HalvaneEditor (HalvaneProcessor& owner)
+    : AudioProcessorEditor (owner), processorRef (owner)
+{
+    setLookAndFeel (&lookAndFeel);
+    content.setLookAndFeel (&lookAndFeel);
+    setOpaque (true);
+
+    setResizable (true, true);
+    getConstrainer()->setFixedAspectRatio (editor::kAspectRatio);
+    setResizeLimits (editor::kMinWidth, editor::kMinHeight, editor::kDesignWidth, editor::kDesignHeight);
+
+    addAndMakeVisible (content);
+    content.setSize (editor::kDesignWidth, editor::kDesignHeight);
+    setSize (editor::kDesignWidth, editor::kDesignHeight);
+
+    infoButton.setComponentID ("infoButton");
+    infoButton.setLookAndFeel (&lookAndFeel);
+    infoButton.setClickingTogglesState (false);
+    infoButton.setButtonText ("INFO");
+    infoButton.setTitle ("Info");
+    infoButton.onClick = [this] { showInfoDialog(); };
+    content.addAndMakeVisible (infoButton);
+
+    // Parameter controls in panel order; this is also their order as children of the content.
+    const auto repaintEditor = [this] { repaint(); };
+
+    setupKnob (inputTrimKnob, inputTrimLabel, "IN TRIM", pid (params::inputTrim), inputTrimAttachment);
+    setupKnob (tubeDriveKnob, tubeDriveLabel, "DRIVE", pid (params::tubeDrive), tubeDriveAttachment);
+    setupKnob (tubeAgeKnob, tubeAgeLabel, "AGE", pid (params::tubeAge), tubeAgeAttachment);
+    setupToggleGroup (tubeVoltageButtons.data(), 3, { "100V", "200V", "300V" }, pid (params::tubeVoltage), 1001);
+    setupToggleGroup (tubeTypeButtons.data(), 3, { "Clean", "Warm", "Agssv" }, pid (params::tubeType), 1002);
+    setupToggle (hpfEnabledToggle, "HPF 60Hz", pid (params::hpfEnabled), hpfEnabledAttachment);
+
+    setupToggle (optLevelerEnabledToggle, "OPT LVL", pid (params::optLevelerEnabled), optLevelerEnabledAttachment);
+    optLevelerEnabledToggle.onClick = repaintEditor;
+    setupKnob (optLevelerAmountKnob, optLevelerAmountLabel, "AMOUNT", pid (params::optLevelerAmount), optLevelerAmountAttachment);
+
+    setupToggle (eqEnabledToggle, "EQ", pid (params::eqEnabled), eqEnabledAttachment);
+    eqEnabledToggle.onClick = repaintEditor;
+    setupKnob (temperatureKnob, temperatureLabel, "TEMPERATURE", pid (params::temperature), temperatureAttachment);
+    setupKnob (eqLowFreqKnob, eqLowFreqLabel, "FREQ", pid (params::eqLowFreq), eqLowFreqAttachment);
+    setupKnob (eqLowGainKnob, eqLowGainLabel, "GAIN", pid (params::eqLowGain), eqLowGainAttachment);
+    setupKnob (eqLmFreqKnob, eqLmFreqLabel, "FREQ", pid (params::eqLmFreq), eqLmFreqAttachment);
+    setupKnob (eqLmGainKnob, eqLmGainLabel, "GAIN", pid (params::eqLmGain), eqLmGainAttachment);
+    setupKnob (eqLmQKnob, eqLmQLabel, "Q", pid (params::eqLmQ), eqLmQAttachment);
+    setupKnob (eqHmFreqKnob, eqHmFreqLabel, "FREQ", pid (params::eqHmFreq), eqHmFreqAttachment);
+    setupKnob (eqHmGainKnob, eqHmGainLabel, "GAIN", pid (params::eqHmGain), eqHmGainAttachment);
+    setupKnob (eqHmQKnob, eqHmQLabel, "Q", pid (params::eqHmQ), eqHmQAttachment);
+    setupKnob (eqHighFreqKnob, eqHighFreqLabel, "FREQ", pid (params::eqHighFreq), eqHighFreqAttachment);
+    setupKnob (eqHighGainKnob, eqHighGainLabel, "GAIN", pid (params::eqHighGain), eqHighGainAttachment);
+
+    setupToggle (eqCompOrderToggle, "EQ>Comp", pid (params::eqCompOrder), eqCompOrderAttachment);
+    setupToggle (compEnabledToggle, "COMP", pid (params::compEnabled), compEnabledAttachment);
+    compEnabledToggle.onClick = repaintEditor;
+    setupToggle (compScHpfToggle, "SC HPF", pid (params::compScHpf), compScHpfAttachment);
+    setupToggle (compStereoLinkToggle, "ST LINK", pid (params::compStereoLink), compStereoLinkAttachment);
+    setupCompTypeToggle();
+    setupToggleGroup (compTimeConstButtons.data(), 3, { "FAST", "MED", "SLOW" }, pid (params::compTimeConst), 1004);
+    setupKnob (compInputKnob, compInputLabel, "INPUT", pid (params::compInput), compInputAttachment);
+    setupKnob (compThresholdKnob, compThresholdLabel, "THRESH", pid (params::compThreshold), compThresholdAttachment);
+    setupKnob (compOutputKnob, compOutputLabel, "OUTPUT", pid (params::compOutput), compOutputAttachment);
+    setupKnob (compMixKnob, compMixLabel, "MIX", pid (params::compMix), compMixAttachment);
+    setupKnob (compRatioKnob, compRatioLabel, "RATIO", pid (params::compRatio), compRatioAttachment);
+    setupKnob (compAttackKnob, compAttackLabel, "ATTACK", pid (params::compAttack), compAttackAttachment);
+    setupKnob (compReleaseKnob, compReleaseLabel, "RELEASE", pid (params::compRelease), compReleaseAttachment);
+
+    setupToggle (tubeSatEnabledToggle, "TUBE SAT", pid (params::tubeSatEnabled), tubeSatEnabledAttachment);
+    tubeSatEnabledToggle.onClick = repaintEditor;
+    setupKnob (tubeSatDriveKnob, tubeSatDriveLabel, "DRIVE", pid (params::tubeSatDrive), tubeSatDriveAttachment);
+    setupKnob (tubeSatAgeKnob, tubeSatAgeLabel, "AGE", pid (params::tubeSatAge), tubeSatAgeAttachment);
+
+    setupToggle (limiterEnabledToggle, "LIMITER", pid (params::limiterEnabled), limiterEnabledAttachment);
+    limiterEnabledToggle.onClick = repaintEditor;
+    setupKnob (limiterCeilingKnob, limiterCeilingLabel, "CEILING", pid (params::limiterCeiling), limiterCeilingAttachment);
+    setupKnob (limiterReleaseKnob, limiterReleaseLabel, "RELEASE", pid (params::limiterRelease), limiterReleaseAttachment);
+
+    setupToggle (msEnabledToggle, "M/S", pid (params::msEnabled), msEnabledAttachment);
+    msEnabledToggle.onClick = repaintEditor;
+    setupToggleGroup (msModeButtons.data(), 2, { "IRON", "PRCSN" }, pid (params::msMode), 1007);
+    setupKnob (msMidGainKnob, msMidGainLabel, "MID", pid (params::msMidGain), msMidGainAttachment);
+    setupKnob (msSideGainKnob, msSideGainLabel, "SIDE", pid (params::msSideGain), msSideGainAttachment);
+
+    setupKnob (outputTrimKnob, outputTrimLabel, "OUT TRIM", pid (params::outputTrim), outputTrimAttachment);
+    setupToggleGroup (outTransformerButtons.data(), 3, { "PUNCHY", "FAT", "TRANS" }, pid (params::outTransformer), 1005);
+    setupToggleGroup (oversampleButtons.data(), 3, { "OFF", "x2", "x4" }, pid (params::oversample), 1006);
+
+    setupCaption (compTimeConstCaption, "TC", pid (params::compTimeConst));
+    setupCaption (msModeCaption, "MODE", pid (params::msMode));
+    setupCaption (outTransformerCaption, "OUTPUT XFMR", pid (params::outTransformer));
+    setupCaption (oversampleCaption, "OS", pid (params::oversample));
+
+    // Meters: 0 VU at an RMS level of -18 dBFS.
+    struct MeterSetup
+    {
+        NeedleVuMeter& meter;
+        const char* componentId;
+        const char* text;
+    };
+    for (const auto& m : { MeterSetup { inputMeterL, "inputMeterL", "IN L" }, MeterSetup { inputMeterR, "inputMeterR", "IN R" },
+                           MeterSetup { outputMeterL, "outputMeterL", "OUT L" }, MeterSetup { outputMeterR, "outputMeterR", "OUT R" } })
+    {
+        m.meter.setComponentID (m.componentId);
+        m.meter.label = m.text;
+        m.meter.referenceDb = -18.0f;
+        content.addAndMakeVisible (m.meter);
+    }
+
+    halvane::debuglog::appendEditorLine();
+    startTimer (kTimerPeriodMs);
+
+    setupTopBar();
+    refreshPresetList();
+    const auto presetName = processorRef.getPresetName();
+    if (presetName.isNotEmpty())
+        presetBox.setText (presetName, juce::dontSendNotification);
+
+    // The controls were added after the first layout: place them.
+    resized();
 }
 
-HalvaneEditor::~HalvaneEditor() = default;
+HalvaneEditor::~HalvaneEditor()
+{
+    stopTimer();
+    // No component may refer to the look-and-feel when it is destroyed (it is destroyed before the
+    // INFO button, which refers to it explicitly).
+    setLookAndFeel (nullptr);
+    content.setLookAndFeel (nullptr);
+    infoButton.setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void HalvaneEditor::setupKnob (juce::Slider& slider, juce::Label& label, const juce::String& labelText,
+                               const juce::String& parameterId, std::unique_ptr<SliderAttachment>& attachment)
+{
+    slider.setComponentID (parameterId + "Knob");
+    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    slider.setColour (juce::Slider::rotarySliderFillColourId, kAccentColour);
+    slider.setColour (juce::Slider::rotarySliderOutlineColourId, kKnobOutline);
+    slider.setColour (juce::Slider::thumbColourId, kAccentColour);
+    content.addAndMakeVisible (slider);
+
+    // The painted readouts and curves follow the knobs.
+    slider.onValueChange = [this] { repaint(); };
+    slider.onDragStart = [this] { repaint(); };
+    slider.onDragEnd = [this] { repaint(); };
+
+    label.setComponentID (parameterId + "Label");
+    label.setText (labelText, juce::dontSendNotification);
+    label.setJustificationType (juce::Justification::centred);
+    label.setColour (juce::Label::textColourId, kTextColour);
+    label.setFont (editorFont (10.0f, true));
+    content.addAndMakeVisible (label);
+
+    auto& state = processorRef.getValueTreeState();
+    attachment.reset();
+    if (auto* parameter = state.getParameter (parameterId))
+    {
+        slider.setTitle (parameter->getName (64));
+        attachment = std::make_unique<SliderAttachment> (state, parameterId, slider);
+    }
+}
+
+void HalvaneEditor::setupToggle (juce::ToggleButton& button, const juce::String& buttonText,
+                                 const juce::String& parameterId, std::unique_ptr<ButtonAttachment>& attachment)
+{
+    button.setComponentID (parameterId + "Toggle");
+    button.setButtonText (buttonText);
+    button.setColour (juce::ToggleButton::textColourId, kTextColour);
+    button.setColour (juce::ToggleButton::tickColourId, kToggleOnColour);
+    content.addAndMakeVisible (button);
+
+    auto& state = processorRef.getValueTreeState();
+    attachment.reset();
+    if (auto* parameter = state.getParameter (parameterId))
+    {
+        button.setTitle (parameter->getName (64));
+        attachment = std::make_unique<ButtonAttachment> (state, parameterId, button);
+    }
+}
+
+void HalvaneEditor::setupToggleGroup (juce::TextButton* buttons, int count, const juce::StringArray& labels,
+                                      const juce::String& parameterId, int radioGroupId)
+{
+    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processorRef.getValueTreeState().getParameter (parameterId));
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto& button = buttons[i];
+        button.setComponentID (parameterId + "Buttons" + juce::String (i));
+        button.setButtonText (labels[i]);   // empty when labels has fewer entries
+        button.setClickingTogglesState (true);
+        button.setRadioGroupId (radioGroupId);
+        button.setColour (juce::TextButton::buttonColourId, kButtonBodyColour);
+        button.setColour (juce::TextButton::buttonOnColourId, kButtonOnBodyColour);
+        button.setColour (juce::TextButton::textColourOffId, kTextDimColour);
+        button.setColour (juce::TextButton::textColourOnId, kAccentColour);
+        if (choice != nullptr && i < choice->choices.size())
+            button.setTitle (choice->getName (64) + ": " + choice->choices[i]);
+        content.addAndMakeVisible (button);
+
+        // The radio group turns the previously lit button off with a click notification of its
+        // own: only the button that is now on writes, so one click makes one change.
+        button.onClick = [this, &button, parameterId, i]
+        {
+            if (button.getToggleState())
+                writeChoice (parameterId, i);
+        };
+    }
+}
+
+void HalvaneEditor::setupCaption (juce::Label& caption, const juce::String& text, const juce::String& parameterId)
+{
+    caption.setComponentID (parameterId + "Caption");
+    caption.setText (text, juce::dontSendNotification);
+    caption.setJustificationType (juce::Justification::centred);
+    caption.setColour (juce::Label::textColourId, kTextDimColour);
+    caption.setFont (editorFont (9.0f));
+    content.addAndMakeVisible (caption);
+}
+
+void HalvaneEditor::setupCompTypeToggle()
+{
+    compTypeToggle.setComponentID ("compTypeToggle");
+    compTypeToggle.setButtonText ("VCA");
+    compTypeToggle.setColour (juce::ToggleButton::textColourId, kTextColour);
+    compTypeToggle.setColour (juce::ToggleButton::tickColourId, kToggleOnColour);
+    if (auto* parameter = processorRef.getValueTreeState().getParameter (pid (params::compType)))
+        compTypeToggle.setTitle (parameter->getName (64));
+    content.addAndMakeVisible (compTypeToggle);
+
+    // On = VCA (choice 1), off = Vari-Mu (choice 0).
+    compTypeToggle.onClick = [this]
+    {
+        writeChoice (pid (params::compType), compTypeToggle.getToggleState() ? 1 : 0);
+        repaint();
+    };
+}
+
+void HalvaneEditor::writeChoice (const juce::String& parameterId, int index)
+{
+    // A gesture around the write: hosts recording automation in touch or latch mode (and VST3
+    // hosts generally) drop a change that arrives without one.
+    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processorRef.getValueTreeState().getParameter (parameterId));
+    if (choice == nullptr)
+        return;
+    choice->beginChangeGesture();
+    choice->setValueNotifyingHost (choice->convertTo0to1 (static_cast<float> (index)));
+    choice->endChangeGesture();
+}
+
+void HalvaneEditor::setupTopBar()
+{
+    presetBox.setComponentID ("presetBox");
+    presetBox.setTitle ("Preset");
+    presetBox.setTextWhenNothingSelected ("-- Select Preset --");
+    presetBox.setColour (juce::ComboBox::backgroundColourId, kButtonBodyColour);
+    presetBox.setColour (juce::ComboBox::textColourId, kTextColour);
+    presetBox.setColour (juce::ComboBox::outlineColourId, kSectionLineCol);
+    presetBox.setColour (juce::ComboBox::arrowColourId, kAccentColour);
+    presetBox.setColour (juce::ComboBox::buttonColourId, kButtonBodyColour);
+    content.addAndMakeVisible (presetBox);
+    // Placeholder: the menu's change action (factory and user presets) is set with the preset menu.
+
+    setupPresetButton (savePresetButton, "savePresetButton", "SAVE", "Save preset", kTextColour);
+    // Placeholder: SAVE opens the "Save Preset" dialog once the preset menu is built.
+    setupPresetButton (initPresetButton, "initPresetButton", "INIT", "Initialise preset", kTextDimColour);
+    initPresetButton.onClick = [this] { initPreset(); };
+}
+
+void HalvaneEditor::setupPresetButton (juce::TextButton& button, const juce::String& componentId, const juce::String& text,
+                                       const juce::String& title, juce::Colour textOffColour)
+{
+    button.setComponentID (componentId);
+    button.setTitle (title);
+    button.setButtonText (text);
+    button.setColour (juce::TextButton::buttonColourId, kButtonBodyColour);
+    button.setColour (juce::TextButton::buttonOnColourId, kButtonOnBodyColour);
+    button.setColour (juce::TextButton::textColourOffId, textOffColour);
+    button.setColour (juce::TextButton::textColourOnId, kAccentColour);
+    content.addAndMakeVisible (button);
+}
+
+//==============================================================================
+void HalvaneEditor::paint (juce::Graphics& g)
+{
+    // Shows only where the scaled content does not cover the window.
+    g.fillAll (kBgColour);
+}
+
+void HalvaneEditor::resized()
+{
+    const float scale = editor::contentScaleForWidth (getWidth());
+    content.setTransform (juce::AffineTransform::scale (scale));
+    content.setBounds (0, 0, editor::kDesignWidth, editor::kDesignHeight);
+
+    for (auto* child : content.getChildren())
+        child->setBounds (editor::designBounds (child->getComponentID()));
+}
+
+void HalvaneEditor::paintContent (juce::Graphics& g)
+{
+    g.fillAll (kBgColour);
+
+    const auto& background = lookAndFeel.getImage (QelLookAndFeel::panelBackground);
+    if (background.isValid())
+    {
+        g.setOpacity (0.55f);
+        g.drawImage (background, content.getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        g.setOpacity (1.0f);
+    }
+    // Placeholder: the section plates, titles, scales, the equaliser display, the tube glow and the
+    // gain-reduction ladder are painted here with the painted panel.
+}
+
+void HalvaneEditor::paintContentOverChildren (juce::Graphics&)
+{
+    // Placeholder: section dimming, the peak ladders, the limiter lamp and the knob readout are
+    // painted here with the painted panel.
+}
+
+//==============================================================================
+void HalvaneEditor::timerCallback()
+{
+    grLevels = { processorRef.compGainReductionDb.get (0), processorRef.compGainReductionDb.get (1),
+                 processorRef.limiterGainReductionDb.get (0), processorRef.limiterGainReductionDb.get (1) };
+    // Placeholder: the needle meters are advanced here from inputRmsDb and outputRmsDb with their
+    // ballistics once the meters draw needles.
+    peakLevels = { processorRef.inputPeakDb.get (0), processorRef.inputPeakDb.get (1),
+                   processorRef.outputPeakDb.get (0), processorRef.outputPeakDb.get (1) };
+
+    syncButtonStates();
+    applyEnablementAndDimming();
+    updatePresetBoxText();
+    repaintAnimatedAreas();
+}
+
+int HalvaneEditor::choiceIndex (halvane::params::Index index) const
+{
+    return static_cast<int> (processorRef.getValueTreeState().getRawParameterValue (pid (index))->load (std::memory_order_relaxed));
+}
+
+void HalvaneEditor::syncButtonStates()
+{
+    const auto showChoice = [] (juce::TextButton* buttons, int count, int index)
+    {
+        for (int k = 0; k < count; ++k)
+            buttons[k].setToggleState (k == index, juce::dontSendNotification);
+    };
+
+    showChoice (tubeVoltageButtons.data(), 3, choiceIndex (params::tubeVoltage));
+    showChoice (tubeTypeButtons.data(), 3, choiceIndex (params::tubeType));
+    compTypeToggle.setToggleState (choiceIndex (params::compType) == 1, juce::dontSendNotification);
+    showChoice (compTimeConstButtons.data(), 3, choiceIndex (params::compTimeConst));
+    showChoice (outTransformerButtons.data(), 3, choiceIndex (params::outTransformer));
+    showChoice (msModeButtons.data(), 2, choiceIndex (params::msMode));
+    showChoice (oversampleButtons.data(), 3, choiceIndex (params::oversample));
+}
+
+void HalvaneEditor::applyEnablementAndDimming()
+{
+    // Compressor type: the input knob and the time constants belong to Vari-Mu, ratio, attack and
+    // release to VCA.
+    const bool variMu = choiceIndex (params::compType) == 0;
+    setAlphaAndEnabled (compInputKnob, variMu);
+    compInputLabel.setAlpha (alphaFor (variMu));
+    for (auto& b : compTimeConstButtons)
+        setAlphaAndEnabled (b, variMu);
+    for (juce::Slider* knob : { &compRatioKnob, &compAttackKnob, &compReleaseKnob })
+        setAlphaAndEnabled (*knob, ! variMu);
+    for (juce::Label* label : { &compRatioLabel, &compAttackLabel, &compReleaseLabel })
+        label->setAlpha (alphaFor (! variMu));
+
+    setAlphaAndEnabled (optLevelerAmountKnob, optLevelerEnabledToggle.getToggleState());
+
+    // Compressor switch: off disables the section; on leaves the type rules above in charge. It
+    // changes no alpha.
+    const bool compOn = compEnabledToggle.getToggleState();
+    for (juce::Slider* knob : { &compInputKnob, &compThresholdKnob, &compOutputKnob, &compMixKnob,
+                                &compRatioKnob, &compAttackKnob, &compReleaseKnob })
+        knob->setEnabled (compOn && knob->getAlpha() > 0.5f);
+    for (juce::ToggleButton* toggle : { &compTypeToggle, &eqCompOrderToggle, &compScHpfToggle, &compStereoLinkToggle })
+        toggle->setEnabled (compOn);
+    if (! compOn)
+        for (auto& b : compTimeConstButtons)
+            b.setEnabled (false);
+
+    const bool satOn = tubeSatEnabledToggle.getToggleState();
+    setAlphaAndEnabled (tubeSatDriveKnob, satOn);
+    setAlphaAndEnabled (tubeSatAgeKnob, satOn);
+
+    const bool limiterOn = limiterEnabledToggle.getToggleState();
+    setAlphaAndEnabled (limiterCeilingKnob, limiterOn);
+    setAlphaAndEnabled (limiterReleaseKnob, limiterOn);
+
+    const bool eqOn = eqEnabledToggle.getToggleState();
+    for (juce::Slider* knob : { &eqLowFreqKnob, &eqLowGainKnob, &eqLmFreqKnob, &eqLmGainKnob, &eqLmQKnob,
+                                &eqHmFreqKnob, &eqHmGainKnob, &eqHmQKnob, &eqHighFreqKnob, &eqHighGainKnob })
+        setAlphaAndEnabled (*knob, eqOn);
+
+    const bool msOn = msEnabledToggle.getToggleState();
+    setAlphaAndEnabled (msMidGainKnob, msOn);
+    setAlphaAndEnabled (msSideGainKnob, msOn);
+    for (auto& b : msModeButtons)
+        setAlphaAndEnabled (b, msOn);
+}
+
+void HalvaneEditor::updatePresetBoxText()
+{
+    const int index = processorRef.getCurrentProgram();
+    const auto name = processorRef.getPresetName();
+    if (index == lastPresetIndex && name == lastPresetName)
+        return;
+
+    lastPresetIndex = index;
+    lastPresetName = name;
+    // Without notification: an item with this text becomes selected silently, otherwise the box
+    // just shows the text.
+    if (name.isNotEmpty())
+        presetBox.setText (name, juce::dontSendNotification);
+    else if (index >= 0 && index < halvane::kNumFactoryPresets)
+        presetBox.setText (juce::String::fromUTF8 (halvane::kFactoryPresets[static_cast<size_t> (index)].name),
+                           juce::dontSendNotification);
+}
+
+void HalvaneEditor::repaintAnimatedAreas()
+{
+    content.repaint (446, 716, 262, 24);     // gain-reduction ladder
+    content.repaint (131, 234, 60, 60);      // tube glow
+    for (auto* meter : { &inputMeterL, &inputMeterR, &outputMeterL, &outputMeterR })
+        meter->repaint();
+    content.repaint (1077, 24, 102, 154);    // peak ladders
+    content.repaint (907, 590, 20, 20);      // limiter lamp
+}
+
+//==============================================================================
+void HalvaneEditor::refreshPresetList()
+{
+    // Placeholder: fills the preset box (factory categories, user presets) once the preset menu is built.
+}
+
+void HalvaneEditor::initPreset()
+{
+    processorRef.loadFactoryPreset (0);
+    presetBox.setText (juce::String::fromUTF8 (halvane::kFactoryPresets[0].name), juce::dontSendNotification);
+}
+
+void HalvaneEditor::showInfoDialog()
+{
+    if (infoOverlay != nullptr)
+    {
+        infoOverlay.reset();
+        return;
+    }
+
+    // Placeholder: the libraries' licence texts are gathered here with the info overlay.
+    infoOverlay = std::make_unique<PluginInfoOverlay> (PluginInfoOverlay::Info { "Halvane", "1.0.1" }, juce::String(),
+                                                       [this] { infoOverlay.reset(); }, kAccentColour);
+    addAndMakeVisible (*infoOverlay);
+    infoOverlay->setBounds (getLocalBounds());
+    infoOverlay->toFront (false);
+}

@@ -1,17 +1,179 @@
 #pragma once
 
-// The plug-in window. Until the hardware panel is built it shows JUCE's generic parameter editor.
+// HalvaneEditor: the plug-in window. Everything in it lives in one content component designed at a
+// fixed 1440 x 800 (design coordinates, see Sections.h) and scaled down to the window, never up;
+// the window keeps an aspect ratio of 1.8 between 720 x 400 and 1440 x 800.
+//
+// Every user-facing parameter has a control bound to it: knobs and on/off toggles through the
+// parameter state's attachments; the compressor-type toggle and the button groups write their
+// parameter from their click actions, and a 33 ms timer brings them back in line with the
+// parameters (host automation, presets), enables and dims controls by section switch and
+// compressor type, updates the preset box's text and repaints the animated areas.
+//
+// Threads: everything here runs on the message thread. The processor's meter values are relaxed
+// atomics written by the audio thread; parameters are read through the parameter state's atomics.
+//
+// Member order matters: it fixes destruction order (content, look-and-feel, attachments, overlay,
+// top bar, meters, controls), so that no attachment outlives its control.
+
+#include "plugin/ParameterTable.h"
+#include "ui/NeedleVuMeter.h"
+#include "ui/PluginInfoOverlay.h"
+#include "ui/QelLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+#include <memory>
+
 class HalvaneProcessor;
 
-class HalvaneEditor : public juce::GenericAudioProcessorEditor
+class HalvaneEditor : public juce::AudioProcessorEditor,
+                      public juce::Timer
 {
 public:
     explicit HalvaneEditor (HalvaneProcessor& owner);
     ~HalvaneEditor() override;
 
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** One tick of the 33 ms timer: meters, button states and dimming, preset box text, repaints. */
+    void timerCallback() override;
+
+    /** The scaled component that holds every control (tests find controls in it by component id). */
+    juce::Component& getContent() noexcept { return content; }
+
 private:
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+    /** Paints the panel under the controls and over them (called by the content component). */
+    void paintContent (juce::Graphics&);
+    void paintContentOverChildren (juce::Graphics&);
+
+    /** The content component: the design-sized parent of every control, scaled to the window. */
+    class ContentComponent : public juce::Component
+    {
+    public:
+        explicit ContentComponent (HalvaneEditor& editor) : owner (editor) {}
+        void paint (juce::Graphics& g) override { owner.paintContent (g); }
+        void paintOverChildren (juce::Graphics& g) override { owner.paintContentOverChildren (g); }
+
+    private:
+        HalvaneEditor& owner;
+    };
+
+    // Control setup (constructor only).
+    void setupKnob (juce::Slider& slider, juce::Label& label, const juce::String& labelText,
+                    const juce::String& parameterId, std::unique_ptr<SliderAttachment>& attachment);
+    void setupToggle (juce::ToggleButton& button, const juce::String& buttonText,
+                      const juce::String& parameterId, std::unique_ptr<ButtonAttachment>& attachment);
+    void setupToggleGroup (juce::TextButton* buttons, int count, const juce::StringArray& labels,
+                           const juce::String& parameterId, int radioGroupId);
+    void setupCaption (juce::Label& caption, const juce::String& text, const juce::String& parameterId);
+    void setupCompTypeToggle();
+    void setupTopBar();
+    void setupPresetButton (juce::TextButton& button, const juce::String& componentId, const juce::String& text,
+                            const juce::String& title, juce::Colour textOffColour);
+
+    /** Writes a choice index to a choice parameter as one complete change gesture. */
+    void writeChoice (const juce::String& parameterId, int index);
+
+    // Timer steps.
+    int choiceIndex (halvane::params::Index index) const;   // a choice parameter's current index
+    void syncButtonStates();
+    void applyEnablementAndDimming();
+    void updatePresetBoxText();
+    void repaintAnimatedAreas();
+
+    // Preset actions.
+    void refreshPresetList();
+    void initPreset();
+    void showInfoDialog();
+
+    HalvaneProcessor& processorRef;
+
+    // Tube input.
+    juce::Slider inputTrimKnob, tubeDriveKnob, tubeAgeKnob;
+    juce::Label inputTrimLabel, tubeDriveLabel, tubeAgeLabel;
+    std::array<juce::TextButton, 3> tubeVoltageButtons, tubeTypeButtons;
+    juce::ToggleButton hpfEnabledToggle;
+    // Optical leveler.
+    juce::ToggleButton optLevelerEnabledToggle;
+    juce::Slider optLevelerAmountKnob;
+    juce::Label optLevelerAmountLabel;
+    // Equaliser.
+    juce::ToggleButton eqEnabledToggle;
+    juce::Slider eqLowFreqKnob, eqLowGainKnob, eqLmFreqKnob, eqLmGainKnob, eqLmQKnob,
+                 eqHmFreqKnob, eqHmGainKnob, eqHmQKnob, eqHighFreqKnob, eqHighGainKnob;
+    juce::Label eqLowFreqLabel, eqLowGainLabel, eqLmFreqLabel, eqLmGainLabel, eqLmQLabel,
+                eqHmFreqLabel, eqHmGainLabel, eqHmQLabel, eqHighFreqLabel, eqHighGainLabel;
+    // Compressor.
+    juce::ToggleButton compEnabledToggle, compTypeToggle, eqCompOrderToggle, compScHpfToggle, compStereoLinkToggle;
+    juce::Slider compInputKnob, compThresholdKnob, compOutputKnob, compMixKnob;
+    juce::Label compInputLabel, compThresholdLabel, compOutputLabel, compMixLabel;
+    std::array<juce::TextButton, 3> compTimeConstButtons;
+    juce::Label compTimeConstCaption;
+    juce::Slider compRatioKnob, compAttackKnob, compReleaseKnob;
+    juce::Label compRatioLabel, compAttackLabel, compReleaseLabel;
+    // Tube saturation.
+    juce::ToggleButton tubeSatEnabledToggle;
+    juce::Slider tubeSatDriveKnob, tubeSatAgeKnob;
+    juce::Label tubeSatDriveLabel, tubeSatAgeLabel;
+    // Limiter.
+    juce::ToggleButton limiterEnabledToggle;
+    juce::Slider limiterCeilingKnob, limiterReleaseKnob;
+    juce::Label limiterCeilingLabel, limiterReleaseLabel;
+    // Mid/side.
+    juce::ToggleButton msEnabledToggle;
+    std::array<juce::TextButton, 2> msModeButtons;
+    juce::Label msModeCaption;
+    juce::Slider msMidGainKnob, msSideGainKnob;
+    juce::Label msMidGainLabel, msSideGainLabel;
+    // Output.
+    juce::Slider outputTrimKnob;
+    juce::Label outputTrimLabel;
+    std::array<juce::TextButton, 3> outTransformerButtons, oversampleButtons;
+    juce::Label outTransformerCaption, oversampleCaption;
+
+    std::array<float, 4> grLevels {};     // dB: compressor L, R, limiter L, R (copied by the timer)
+    NeedleVuMeter inputMeterL, inputMeterR, outputMeterL, outputMeterR;
+    std::array<float, 4> peakLevels {};   // dB: input L, R, output L, R (copied by the timer)
+
+    juce::Slider temperatureKnob;
+    juce::Label temperatureLabel;
+
+    juce::ComboBox presetBox;
+    juce::TextButton savePresetButton, initPresetButton;
+    int lastPresetIndex = -1;             // what the timer last showed in the preset box
+    juce::String lastPresetName;
+
+    juce::TextButton infoButton;
+    std::unique_ptr<PluginInfoOverlay> infoOverlay;   // empty while no overlay is shown
+
+    // Attachments, declared after every control so that they are destroyed first.
+    std::unique_ptr<SliderAttachment> inputTrimAttachment, tubeDriveAttachment, tubeAgeAttachment;
+    std::unique_ptr<ButtonAttachment> hpfEnabledAttachment, optLevelerEnabledAttachment;
+    std::unique_ptr<SliderAttachment> optLevelerAmountAttachment;
+    std::unique_ptr<ButtonAttachment> eqEnabledAttachment;
+    std::unique_ptr<SliderAttachment> temperatureAttachment;
+    std::unique_ptr<SliderAttachment> eqLowFreqAttachment, eqLowGainAttachment, eqLmFreqAttachment, eqLmGainAttachment,
+                                      eqLmQAttachment, eqHmFreqAttachment, eqHmGainAttachment, eqHmQAttachment,
+                                      eqHighFreqAttachment, eqHighGainAttachment;
+    std::unique_ptr<ButtonAttachment> eqCompOrderAttachment, compEnabledAttachment, compScHpfAttachment,
+                                      compStereoLinkAttachment;
+    std::unique_ptr<SliderAttachment> compInputAttachment, compThresholdAttachment, compOutputAttachment,
+                                      compMixAttachment, compRatioAttachment, compAttackAttachment, compReleaseAttachment;
+    std::unique_ptr<ButtonAttachment> tubeSatEnabledAttachment;
+    std::unique_ptr<SliderAttachment> tubeSatDriveAttachment, tubeSatAgeAttachment;
+    std::unique_ptr<ButtonAttachment> limiterEnabledAttachment;
+    std::unique_ptr<SliderAttachment> limiterCeilingAttachment, limiterReleaseAttachment;
+    std::unique_ptr<ButtonAttachment> msEnabledAttachment;
+    std::unique_ptr<SliderAttachment> msMidGainAttachment, msSideGainAttachment, outputTrimAttachment;
+
+    halvane::ui::QelLookAndFeel lookAndFeel;
+    ContentComponent content { *this };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HalvaneEditor)
 };

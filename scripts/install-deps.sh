@@ -16,6 +16,8 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   # inspecting the LV2 bundle
   lilv-utils
+  # the Standalone's real-window test: a virtual X server and a screen capture
+  xvfb xauth imagemagick
 )
 
 missing=()

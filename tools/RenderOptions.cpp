@@ -12,10 +12,7 @@ juce::String usage()
            "with the same sample rate and channel count (mono or stereo).\n"
            "\n"
            "options:\n"
-           "  -p, --program P        factory program by index (0-39) or by name\n"
-           "  -s, --set ID=VALUE     set a parameter by id, in its own unit or by choice name\n"
-           "                         (repeatable; applied after --state and --program)\n"
-           "      --state FILE       load a saved plug-in state or a user preset (.xml) first\n"
+           + tools::settingOptionsUsage() +
            "      --save-state FILE  write the state after --state, --program and --set to FILE,\n"
            "                         in the plug-in's own format (for --state or a host session)\n"
            "  -b, --block-size N     host block size in samples (default 512)\n"
@@ -46,25 +43,15 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
 
     for (int i = 0; i < args.size(); ++i)
     {
+        const auto settingOption = tools::parseSettingOption (args, i, options.settings, error);
+        if (settingOption == tools::OptionResult::failed)
+            return false;
+        if (settingOption == tools::OptionResult::taken)
+            continue;
+
         const auto& arg = args[i];
-
-        auto takeValue = [&] (juce::String& value) -> bool
-        {
-            if (arg.contains ("=") && arg.startsWith ("--"))
-            {
-                value = arg.fromFirstOccurrenceOf ("=", false, false);
-                return true;
-            }
-            if (i + 1 >= args.size())
-            {
-                error = "option " + arg + " needs a value";
-                return false;
-            }
-            value = args[++i];
-            return true;
-        };
-
         const auto name = arg.startsWith ("--") ? arg.upToFirstOccurrenceOf ("=", false, false) : arg;
+        const auto takeValue = [&] (juce::String& value) { return tools::takeOptionValue (args, i, value, error); };
         juce::String value;
 
         if (name == "-h" || name == "--help")
@@ -78,35 +65,6 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
         else if (name == "--no-compensate")
         {
             options.compensateLatency = false;
-        }
-        else if (name == "-p" || name == "--program")
-        {
-            if (! takeValue (value))
-                return false;
-            if (value.trim().isEmpty())
-            {
-                error = "--program needs an index or a name";
-                return false;
-            }
-            options.program = value.trim();
-        }
-        else if (name == "-s" || name == "--set")
-        {
-            if (! takeValue (value))
-                return false;
-            if (! value.contains ("="))
-            {
-                error = "--set expects ID=VALUE, got '" + value + "'";
-                return false;
-            }
-            options.settings.add ({ value.upToFirstOccurrenceOf ("=", false, false).trim(),
-                                    value.fromFirstOccurrenceOf ("=", false, false).trim() });
-        }
-        else if (name == "--state")
-        {
-            if (! takeValue (value))
-                return false;
-            options.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         }
         else if (name == "--save-state")
         {
@@ -143,14 +101,9 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
             }
             options.bitDepth = bits;
         }
-        else if (arg.startsWith ("-") && arg.length() > 1)
+        else if (! tools::takePositional (arg, positional, error))
         {
-            error = "unknown option " + arg;
             return false;
-        }
-        else
-        {
-            positional.add (arg);
         }
     }
 

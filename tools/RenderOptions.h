@@ -2,24 +2,18 @@
 
 // Command-line options of halvane-render, parsed without touching any file.
 
+#include "tools/CommandLine.h"
+
 #include <juce_core/juce_core.h>
 
 namespace halvane::render
 {
 
-struct ParameterSetting
-{
-    juce::String id;
-    juce::String valueText;
-};
-
 struct Options
 {
     juce::File input;
     juce::File output;
-    juce::String program;                    // factory program index or name; empty for none
-    juce::Array<ParameterSetting> settings;  // --set id=value, applied in order after program/state
-    juce::File stateFile;                    // plug-in state or preset file; empty for none
+    tools::Settings settings;                // --state, --program, --set
     juce::File saveStateFile;                // where to write the resulting state; empty for none
     int blockSize = 512;
     bool compensateLatency = true;

@@ -7,7 +7,9 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/RegularFiles.h"
 #include "plugin/XmlText.h"
+#include "tools/CommandLine.h"
 #include "tools/RenderOptions.h"
+#include "tools/WavWriter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -57,126 +59,6 @@ struct LevelStats
     }
 };
 
-bool parseBool (const juce::String& text, float& value)
-{
-    const auto t = text.toLowerCase();
-    if (t == "1" || t == "on" || t == "true" || t == "yes") { value = 1.0f; return true; }
-    if (t == "0" || t == "off" || t == "false" || t == "no") { value = 0.0f; return true; }
-    return false;
-}
-
-bool parseNumber (const juce::String& text, double& value)
-{
-    const auto t = text.trim();
-    if (t.isEmpty())
-        return false;
-    const auto* start = t.toRawUTF8();
-    char* end = nullptr;
-    value = std::strtod (start, &end);
-    return end != start && *end == '\0' && std::isfinite (value);
-}
-
-/** The plain value of a --set argument, checked against the parameter table. */
-juce::Result plainValueFor (const halvane::params::ParameterInfo& info, const juce::String& text, float& result)
-{
-    using halvane::params::Kind;
-
-    if (info.kind == Kind::boolean)
-    {
-        if (! parseBool (text, result))
-            return juce::Result::fail (juce::String (info.id) + " is on/off, got '" + text + "'");
-        return juce::Result::ok();
-    }
-
-    if (info.kind == Kind::choice)
-    {
-        for (int c = 0; c < info.numChoices; ++c)
-            if (text.equalsIgnoreCase (info.choices[c]))
-            {
-                result = static_cast<float> (c);
-                return juce::Result::ok();
-            }
-
-        double index = 0.0;
-        if (parseNumber (text, index) && index == std::floor (index) && index >= 0 && index < info.numChoices)
-        {
-            result = static_cast<float> (index);
-            return juce::Result::ok();
-        }
-
-        juce::StringArray names;
-        for (int c = 0; c < info.numChoices; ++c)
-            names.add (info.choices[c]);
-        return juce::Result::fail (juce::String (info.id) + " must be one of " + names.joinIntoString (", ") + ", got '" + text + "'");
-    }
-
-    double v = 0.0;
-    if (! parseNumber (text, v))
-        return juce::Result::fail (juce::String (info.id) + " needs a number, got '" + text + "'");
-    if (v < info.minimum || v > info.maximum)
-        return juce::Result::fail (juce::String (info.id) + " must be between " + juce::String (info.minimum) + " and "
-                                   + juce::String (info.maximum) + ", got " + text);
-    result = static_cast<float> (v);
-    return juce::Result::ok();
-}
-
-void setParameter (HalvaneProcessor& processor, const halvane::params::ParameterInfo& info, float plainValue)
-{
-    auto* parameter = processor.getValueTreeState().getParameter (info.id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
-
-juce::Result applyProgram (HalvaneProcessor& processor, const juce::String& program)
-{
-    // Until the factory table carries values, programs other than "Init / Flat" cannot be rendered.
-    bool available = false;
-    for (const auto& preset : halvane::kFactoryPresets)
-        available = available || preset.numValues > 0;
-    if (! available)
-        return juce::Result::fail ("factory programs are not available in this build");
-
-    int index = -1;
-    if (program.containsOnly ("0123456789") && program.length() <= 3)
-        index = program.getIntValue();
-    else
-        for (int i = 0; i < halvane::kNumFactoryPresets; ++i)
-            if (program.equalsIgnoreCase (juce::String::fromUTF8 (halvane::kFactoryPresets[static_cast<size_t> (i)].name)))
-                index = i;
-
-    if (index < 0 || index >= halvane::kNumFactoryPresets)
-        return juce::Result::fail ("unknown factory program '" + program + "' (use 0-39 or a program name)");
-
-    processor.setCurrentProgram (index);
-    return juce::Result::ok();
-}
-
-juce::Result applyStateFile (HalvaneProcessor& processor, const juce::File& file)
-{
-    const auto path = file.getFullPathName();
-    if (! file.exists())
-        return juce::Result::fail ("state file not found: " + path);
-    if (! halvane::isRegularFile (file))
-        return juce::Result::fail ("state file is not a regular file: " + path);
-
-    // Read once, through the descriptor that was checked, never more than a preset can be.
-    const auto data = halvane::readRegularFile (file, halvane::kMaxPresetFileBytes);
-    if (! data.has_value())
-        return juce::Result::fail ("cannot read state file (unreadable, or larger than 1 MiB): " + path);
-
-    // A saved plug-in state starts with the magic bytes "VC2!"; anything else is read as preset XML.
-    const bool isBinaryState = data->getSize() > 8 && std::memcmp (data->getData(), "VC2!", 4) == 0;
-    if (isBinaryState)
-    {
-        if (! processor.restoreState (data->getData(), static_cast<int> (data->getSize())))
-            return juce::Result::fail ("not a valid Halvane state file: " + path);
-        return juce::Result::ok();
-    }
-
-    if (! processor.loadPresetBytes (data->getData(), data->getSize()))
-        return juce::Result::fail ("not a valid Halvane state or preset file: " + path);
-    return juce::Result::ok();
-}
-
 /** Writes the processor's state, in the plug-in's own format, replacing the file in one step. */
 juce::Result saveStateFile (HalvaneProcessor& processor, const juce::File& file)
 {
@@ -190,30 +72,6 @@ juce::Result saveStateFile (HalvaneProcessor& processor, const juce::File& file)
     halvane::AtomicFileWriter writer (file);
     if (! writer.write (state.getData(), state.getSize()) || ! writer.commit())
         return juce::Result::fail ("cannot write the state to " + file.getFullPathName());
-    return juce::Result::ok();
-}
-
-juce::Result applySettings (HalvaneProcessor& processor, const Options& options)
-{
-    if (options.stateFile != juce::File())
-        if (auto result = applyStateFile (processor, options.stateFile); result.failed())
-            return result;
-
-    if (options.program.isNotEmpty())
-        if (auto result = applyProgram (processor, options.program); result.failed())
-            return result;
-
-    for (const auto& setting : options.settings)
-    {
-        const int index = halvane::params::indexOf (setting.id.toRawUTF8());
-        if (index < 0)
-            return juce::Result::fail ("unknown parameter id '" + setting.id + "'");
-        const auto& info = halvane::params::kParameters[static_cast<size_t> (index)];
-        float value = 0.0f;
-        if (auto result = plainValueFor (info, setting.valueText, value); result.failed())
-            return result;
-        setParameter (processor, info, value);
-    }
     return juce::Result::ok();
 }
 
@@ -257,7 +115,7 @@ juce::Result configure (HalvaneProcessor& processor, const Options& options, int
     if (! processor.setBusesLayout (layout))
         return juce::Result::fail ("the plug-in refused a " + juce::String (numChannels) + "-channel layout");
 
-    if (auto result = applySettings (processor, options); result.failed())
+    if (auto result = halvane::tools::applySettings (processor, options.settings); result.failed())
         return result;
 
     if (options.saveStateFile != juce::File())
@@ -323,15 +181,12 @@ juce::Result render (const Options& options)
     juce::TemporaryFile temporary (options.output);
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
-        auto stream = temporary.getFile().createOutputStream();
+        std::unique_ptr<juce::OutputStream> stream = temporary.getFile().createOutputStream();
         if (stream == nullptr)
             return juce::Result::fail ("cannot write to " + options.output.getParentDirectory().getFullPathName());
-        juce::WavAudioFormat wav;
-        writer.reset (wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (numChannels),
-                                           options.bitDepth, {}, 0));
+        writer = halvane::createWavWriter (stream, sampleRate, numChannels, options.bitDepth);
         if (writer == nullptr)
             return juce::Result::fail ("cannot create a WAV writer for " + options.output.getFullPathName());
-        stream.release();   // owned by the writer now
     }
 
     juce::AudioBuffer<float> buffer (numChannels, options.blockSize);
@@ -403,36 +258,15 @@ juce::Result render (const Options& options)
     return juce::Result::ok();
 }
 
-/** The working folder, when its path is well-formed UTF-8 (the framework cannot hold any other). */
-bool workingFolderIsUtf8()
-{
-    char buffer[8192];
-    return ::getcwd (buffer, sizeof (buffer)) != nullptr && halvane::stringFromUtf8 (buffer, std::strlen (buffer)).has_value();
-}
 } // namespace
 
 int main (int argc, char* argv[])
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
-    // Paths reach the framework as text: bytes that are not UTF-8 cannot be represented (and JUCE 7
-    // overruns a buffer on them), so such an argument is refused before anything else sees it.
     juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-    {
-        const auto text = halvane::stringFromUtf8 (argv[i], std::strlen (argv[i]));
-        if (! text.has_value())
-        {
-            std::cerr << "halvane-render: argument " << i << " is not valid UTF-8 text; rename the file or pass another path\n";
-            return 2;
-        }
-        args.add (*text);
-    }
-    if (! workingFolderIsUtf8())
-    {
-        std::cerr << "halvane-render: the current folder's path is not valid UTF-8 (or too long); run from another folder\n";
+    if (! halvane::tools::argumentsAsText (argc, argv, "halvane-render", args))
         return 2;
-    }
 
     Options options;
     juce::String error;

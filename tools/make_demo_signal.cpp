@@ -2,6 +2,8 @@
 // a plucked bass line, a chord of decaying tones, kick- and snare-like bursts and a noise tail.
 // Usage: halvane-demo-signal OUTPUT.wav [seconds] [sampleRate] [channels]
 
+#include "tools/WavWriter.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -71,15 +73,13 @@ int main (int argc, char* argv[])
         buffer.copyFrom (c, 0, buffer, c % 2, 0, buffer.getNumSamples());
 
     output.deleteFile();
-    auto stream = output.createOutputStream();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (stream != nullptr ? wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (channels), 24, {}, 0) : nullptr);
+    std::unique_ptr<juce::OutputStream> stream = output.createOutputStream();
+    auto writer = stream != nullptr ? halvane::createWavWriter (stream, sampleRate, channels, 24) : nullptr;
     if (writer == nullptr)
     {
         std::cerr << "halvane-demo-signal: cannot write " << output.getFullPathName() << "\n";
         return 1;
     }
-    stream.release();
     writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
     return 0;
 }

@@ -1,15 +1,19 @@
 // The audio thread never allocates or locks: every processBlock call below runs under an allocation
 // and mutex counter, with steady audio, every parameter automated across its range every block,
 // the oversampling choice switched inside the block path (which changes the latency), host bypass
-// switched on and off, in mono and in stereo, with a listener attached as a plug-in wrapper has one.
+// switched on and off, in mono and in stereo, with a listener attached as a plug-in wrapper has one,
+// and with an editor open whose timer ticks and paints on the message thread meanwhile.
 
 #include "AllocationCounter.h"
+#include "EditorTestSupport.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace halvane::test;
@@ -143,4 +147,56 @@ TEST (RealtimeSafety, LongBlocksAndBypassNeverAllocate)
     processor.processBlock (buffer, midi);          // longer than prepared: runs in pieces
     processor.processBlockBypassed (buffer, midi);
     EXPECT_EQ (guard.count(), 0u);
+}
+
+TEST (RealtimeSafety, AudioThreadNeverAllocatesWhileAnEditorTicksAndPaints)
+{
+    TempFolder temp;
+    ASSERT_TRUE (temp.isValid());
+    const ScopedDebugLogFile redirect (temp / "vu_log.txt");
+
+    HalvaneProcessor processor;
+    prepare (processor, 48000.0, 256);
+    auto editor = openEditor (processor);
+    auto* timer = editor.get();
+    ASSERT_NE (timer, nullptr);
+    ASSERT_TRUE (timer->isTimerRunning());
+
+    // One paint first, so that the loop below is not spent loading fonts.
+    [[maybe_unused]] const auto firstPaint = editor->createComponentSnapshot (editor->getLocalBounds());
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<std::size_t> allocations { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        for (int block = 0; ! stop || block < 100; ++block)
+        {
+            fillSignal (buffer, block);
+            AllocationGuard guard;
+            processor.processBlock (buffer, midi);
+            allocations += guard.count();
+            blocks = block + 1;
+        }
+    });
+
+    // The message thread meanwhile: the editor's ticks, whole paints and host automation.
+    for (int tick = 0; tick < 60; ++tick)
+    {
+        timer->timerCallback();
+        if (tick % 4 == 0)
+        {
+            [[maybe_unused]] const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+        }
+        if (tick % 8 == 0)
+            automateAll (processor, tick);
+    }
+    stop = true;
+    audio.join();
+
+    EXPECT_GE (blocks.load(), 100);
+    EXPECT_EQ (allocations.load(), 0u);
+    editor.reset();
 }

@@ -6,11 +6,15 @@
 // that nothing exists yet can be picked by two processes in the same moment, and one's clean-up
 // then deletes the other's files. mkdtemp creates the folder under a fresh random name in one
 // step and fails rather than reuse an existing one, so the folder belongs to this object alone.
+// It is removed with the standard library rather than the framework, whose directory listing
+// overruns a buffer on names that are not UTF-8 (which some tests create on purpose).
 
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace halvane::test
 {
@@ -28,8 +32,9 @@ public:
 
     ~ScopedTempFolder()
     {
+        std::error_code ignored;
         if (folder != juce::File())
-            folder.deleteRecursively();
+            std::filesystem::remove_all (folder.getFullPathName().toStdString(), ignored);
     }
 
     ScopedTempFolder (const ScopedTempFolder&) = delete;

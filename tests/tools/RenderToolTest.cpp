@@ -2,7 +2,9 @@
 // latency compensation, and every kind of bad input failing cleanly without leaving a file.
 
 #include "../plugin/TestHelpers.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/ScopedTempFolder.h"
+#include "tools/WavWriter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
@@ -22,25 +24,12 @@ using namespace halvane::test;
 
 namespace
 {
-struct RunResult
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-RunResult run (const juce::StringArray& args)
+ProgramRun run (const juce::StringArray& args)
 {
     juce::StringArray command;
     command.add (HALVANE_RENDER_EXE);
     command.addArray (args);
-    juce::ChildProcess child;
-    RunResult result;
-    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return result;
-    result.output = child.readAllProcessOutput();
-    child.waitForProcessToFinish (60000);
-    result.exitCode = static_cast<int> (child.getExitCode());
-    return result;
+    return runProgram (command, 60000);
 }
 
 /** Runs the renderer with arguments given as raw bytes (not necessarily UTF-8), output discarded
@@ -113,11 +102,9 @@ juce::AudioBuffer<float> testSignal (int channels, int samples, double rate)
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate, int bits = 32)
 {
     file.deleteFile();
-    auto stream = file.createOutputStream();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, static_cast<unsigned int> (buffer.getNumChannels()), bits, {}, 0));
+    std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
+    auto writer = halvane::createWavWriter (stream, rate, buffer.getNumChannels(), bits);
     ASSERT_NE (writer, nullptr);
-    stream.release();
     writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
 

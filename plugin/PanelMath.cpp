@@ -1,0 +1,386 @@
+#include "plugin/PanelMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace halvane::panel
+{
+
+namespace
+{
+
+//==============================================================================
+// The scales. Positions along the arc; for the frequency knobs the position of a labelled
+// frequency is its normalised value under the parameter's skewed range (below).
+
+constexpr TickMark trimT[] { { 0.0f, "-12" }, { 0.5f, "0dB" }, { 1.0f, "+12" } };
+constexpr TickMark scaleT[] { { 0.0f, "0" }, { 0.5f, "5" }, { 1.0f, "10" } };
+constexpr TickMark gainT[] { { 0.0f, "-12" }, { 0.5f, "0dB" }, { 1.0f, "+12" } };
+constexpr TickMark qT[] { { 0.0f, ".3" }, { 0.44f, "1" }, { 1.0f, "4" } };
+constexpr TickMark compInT[] { { 0.0f, "0dB" }, { 0.45f, "+12" }, { 1.0f, "+24" } };
+constexpr TickMark threshT[] { { 0.0f, "-40" }, { 0.5f, "-20" }, { 1.0f, "0dB" } };
+constexpr TickMark compOutT[] { { 0.0f, "off" }, { 0.5f, "0dB" }, { 1.0f, "+12" } };
+constexpr TickMark mixT[] { { 0.0f, "0%" }, { 0.5f, "50" }, { 1.0f, "100%" } };
+constexpr TickMark ratioT[] { { 0.0f, "1.5:1" }, { 0.227f, "4:1" }, { 0.419f, "10:1" }, { 0.617f, "20:1" }, { 1.0f, "50:1" } };
+constexpr TickMark cAttT[] { { 0.0f, ".1ms" }, { 1.0f, "80" } };
+constexpr TickMark cRelT[] { { 0.0f, "50ms" }, { 1.0f, "1.2s" } };
+constexpr TickMark ceilT[] { { 0.0f, "-20dB" }, { 1.0f, "0dB" } };
+constexpr TickMark lRelT[] { { 0.0f, "10ms" }, { 1.0f, "500ms" } };
+constexpr TickMark msGainT[] { { 0.0f, "-12" }, { 0.5f, "0dB" }, { 1.0f, "+12" } };
+constexpr TickMark optT[] { { 0.0f, "0" }, { 0.5f, "50" }, { 1.0f, "100" } };
+constexpr TickMark tempT[] { { 0.0f, "0" }, { 0.313f, "25" }, { 0.5f, "40" }, { 1.0f, "80C" } };
+
+struct FrequencyLabel
+{
+    float hz;
+    const char* label;
+};
+
+using FrequencyTable = std::array<TickMark, 6>;
+
+/** The normalised value of a frequency under the parameter's skewed range (the framework's skew:
+    normalised = proportion^skew). */
+float normalisedFrequency (params::Index parameter, float hz)
+{
+    const auto& p = params::info (parameter);
+    const auto proportion = (static_cast<double> (hz) - p.minimum) / (static_cast<double> (p.maximum) - p.minimum);
+    return static_cast<float> (std::pow (std::clamp (proportion, 0.0, 1.0), static_cast<double> (p.skew)));
+}
+
+FrequencyTable frequencyTable (params::Index parameter, const std::array<FrequencyLabel, 6>& labels)
+{
+    FrequencyTable table {};
+
+    for (size_t i = 0; i < labels.size(); ++i)
+        table[i] = { normalisedFrequency (parameter, labels[i].hz), labels[i].label };
+
+    return table;
+}
+
+const FrequencyTable lowFT = frequencyTable (params::eqLowFreq,
+    {{ { 40.0f, "40" }, { 50.0f, "50" }, { 80.0f, "80" }, { 150.0f, "150" }, { 300.0f, "300" }, { 500.0f, "500Hz" } }});
+const FrequencyTable lmFT = frequencyTable (params::eqLmFreq,
+    {{ { 200.0f, "200" }, { 260.0f, "260" }, { 400.0f, "400" }, { 800.0f, "800" }, { 1200.0f, "1.2k" }, { 2000.0f, "2kHz" } }});
+const FrequencyTable hmFT = frequencyTable (params::eqHmFreq,
+    {{ { 800.0f, "800" }, { 1000.0f, "1.0k" }, { 1500.0f, "1.5k" }, { 3000.0f, "3k" }, { 6000.0f, "6k" }, { 12000.0f, "12kHz" } }});
+const FrequencyTable hiFT = frequencyTable (params::eqHighFreq,
+    {{ { 2000.0f, "2k" }, { 2500.0f, "2.5k" }, { 4000.0f, "4k" }, { 8000.0f, "8k" }, { 14000.0f, "14k" }, { 20000.0f, "20kHz" } }});
+
+template <size_t N>
+TickTable table (const TickMark (&marks)[N]) noexcept { return { marks, static_cast<int> (N) }; }
+
+TickTable table (const FrequencyTable& marks) noexcept { return { marks.data(), static_cast<int> (marks.size()) }; }
+
+//==============================================================================
+// Readout formatting
+
+/** A whole number of a count that may sit a rounding error below a grid value: 0.29 on the
+    knob's 0.001 grid reads 29 %, not 28 %. */
+int wholePart (double x) noexcept
+{
+    return static_cast<int> (std::floor (x + 1.0e-6));
+}
+
+juce::String withDecimals (double x, int decimals) { return juce::String (x, decimals); }
+
+/** A dB value with one decimal and its sign: "+24.1 dB", "-6.0 dB". */
+juce::String signedDb (double db)
+{
+    return (db >= 0.0 ? "+" : "") + withDecimals (db, 1) + " dB";
+}
+
+} // namespace
+
+//==============================================================================
+TickTable ticksFor (params::Index parameter) noexcept
+{
+    static const struct { params::Index knob; TickTable ticks; } scales[] = {
+        { params::inputTrim, table (trimT) },        { params::outputTrim, table (trimT) },
+        { params::tubeDrive, table (scaleT) },       { params::tubeAge, table (scaleT) },
+        { params::tubeSatDrive, table (scaleT) },    { params::tubeSatAge, table (scaleT) },
+        { params::eqLowFreq, table (lowFT) },        { params::eqLmFreq, table (lmFT) },
+        { params::eqHmFreq, table (hmFT) },          { params::eqHighFreq, table (hiFT) },
+        { params::eqLowGain, table (gainT) },        { params::eqLmGain, table (gainT) },
+        { params::eqHmGain, table (gainT) },         { params::eqHighGain, table (gainT) },
+        { params::eqLmQ, table (qT) },               { params::eqHmQ, table (qT) },
+        { params::compInput, table (compInT) },      { params::compThreshold, table (threshT) },
+        { params::compOutput, table (compOutT) },    { params::compMix, table (mixT) },
+        { params::compRatio, table (ratioT) },       { params::compAttack, table (cAttT) },
+        { params::compRelease, table (cRelT) },      { params::limiterCeiling, table (ceilT) },
+        { params::limiterRelease, table (lRelT) },   { params::msMidGain, table (msGainT) },
+        { params::msSideGain, table (msGainT) },     { params::optLevelerAmount, table (optT) },
+        { params::temperature, table (tempT) },
+    };
+
+    for (const auto& scale : scales)
+        if (scale.knob == parameter)
+            return scale.ticks;
+
+    return {};
+}
+
+TickGeometry tickGeometry (juce::Rectangle<int> knobBounds, float startAngle, float endAngle, float position) noexcept
+{
+    const auto side = static_cast<float> (std::min (knobBounds.getWidth(), knobBounds.getHeight()));
+    const auto cx = static_cast<float> (knobBounds.getX()) + static_cast<float> (knobBounds.getWidth()) / 2.0f;
+    const auto cy = static_cast<float> (knobBounds.getY()) + side / 2.0f;
+    const auto r = side / 2.0f;
+
+    const auto angle = startAngle + position * (endAngle - startAngle);
+    const auto s = std::sin (angle);
+    const auto c = std::cos (angle);
+
+    const juce::Line<float> line (cx + (r + 3.0f) * s, cy - (r + 3.0f) * c,
+                                  cx + (r + 8.0f) * s, cy - (r + 8.0f) * c);
+    const auto labelX = static_cast<int> (cx + (r + 16.0f) * s - 15.0f);
+    const auto labelY = static_cast<int> (cy - (r + 16.0f) * c - 5.0f);
+
+    return { line, { labelX, labelY, 30, 10 } };
+}
+
+//==============================================================================
+std::optional<juce::String> unitKnobReadout (params::Index parameter, float value)
+{
+    const auto v = static_cast<double> (value);
+
+    switch (parameter)
+    {
+        case params::tubeDrive:
+        case params::tubeAge:
+        case params::tubeSatDrive:
+        case params::tubeSatAge:
+            return withDecimals (10.0 * v, 1);
+
+        case params::compInput:
+            return signedDb (20.0 * std::log10 (1.0 + 15.0 * v * v));
+
+        case params::compThreshold:
+            return withDecimals (-40.0 + 40.0 * v, 1) + " dB";
+
+        case params::compOutput:
+        {
+            const auto gain = 4.0 * v * v;
+            return gain < 0.001 ? juce::String ("off") : signedDb (20.0 * std::log10 (gain));
+        }
+
+        case params::compMix:
+            return juce::String (wholePart (100.0 * v)) + "%";
+
+        case params::compRatio:
+            return withDecimals (1.5 + 48.5 * v * v, 1) + ":1";
+
+        case params::compAttack:
+            return withDecimals (0.1 + 79.9 * v * v, 1) + " ms";
+
+        case params::compRelease:
+        {
+            const auto ms = 50.0 + 1150.0 * v * v;
+            return ms < 1000.0 ? juce::String (wholePart (ms)) + " ms"
+                               : withDecimals (ms / 1000.0, 2) + " s";
+        }
+
+        case params::limiterCeiling:
+            return withDecimals (-20.0 + 20.0 * v, 1) + " dB";
+
+        case params::limiterRelease:
+            return juce::String (wholePart (10.0 * std::pow (50.0, v))) + " ms";
+
+        case params::optLevelerAmount:
+            return juce::String (wholePart (100.0 * v));
+
+        case params::inputTrim:
+        case params::tubeBias:
+        case params::tubeVoltage:
+        case params::tubeType:
+        case params::sagDepth:
+        case params::supplyRipple:
+        case params::hpfEnabled:
+        case params::optLevelerEnabled:
+        case params::eqLowFreq:
+        case params::eqLowGain:
+        case params::eqLmFreq:
+        case params::eqLmGain:
+        case params::eqLmQ:
+        case params::eqHmFreq:
+        case params::eqHmGain:
+        case params::eqHmQ:
+        case params::eqHighFreq:
+        case params::eqHighGain:
+        case params::eqCompOrder:
+        case params::compEnabled:
+        case params::compType:
+        case params::compTimeConst:
+        case params::compScHpf:
+        case params::compStereoLink:
+        case params::tubeSatEnabled:
+        case params::tubeSatBias:
+        case params::limiterEnabled:
+        case params::outputTrim:
+        case params::outTransformer:
+        case params::oversample:
+        case params::msEnabled:
+        case params::msMode:
+        case params::msMidGain:
+        case params::msSideGain:
+        case params::temperature:
+        case params::eqEnabled:
+        case params::count:
+            break;
+    }
+
+    return std::nullopt;
+}
+
+juce::String knobReadout (const juce::RangedAudioParameter* parameter, const juce::String& unboundText)
+{
+    if (parameter == nullptr)
+        return unboundText;
+
+    const auto index = static_cast<params::Index> (params::indexOf (parameter->getParameterID().toRawUTF8()));
+
+    if (const auto* floating = dynamic_cast<const juce::AudioParameterFloat*> (parameter))
+    {
+        const auto& range = floating->range;
+        const auto value = floating->get();
+
+        // A 0..1 control: its physical law, where it has one.
+        if (range.start >= -0.01f && range.end <= 1.01f && range.end - range.start < 1.1f)
+            if (const auto text = unitKnobReadout (index, value))
+                return *text;
+
+        if (index == params::temperature)
+            return withDecimals (value, 1);
+    }
+
+    return parameter->getCurrentValueAsText();
+}
+
+juce::Rectangle<int> readoutBox (juce::Rectangle<int> knobBounds, float textWidth) noexcept
+{
+    const auto width = std::max (static_cast<int> (textWidth), 30) + 14;
+    return { knobBounds.getX() + knobBounds.getWidth() / 2 - width / 2, knobBounds.getY() - 22, width, 16 };
+}
+
+//==============================================================================
+int grLitCount (float gainReductionDb) noexcept
+{
+    if (! (gainReductionDb <= 0.0f)) // no reduction, or not a number
+        return 0;
+
+    return static_cast<int> (std::min (-gainReductionDb, 30.0f) / 30.0f * static_cast<float> (kLedSegments));
+}
+
+LedColour grLedColour (int segment, int litCount) noexcept
+{
+    if (segment >= litCount)
+        return LedColour::off;
+
+    return segment >= 16 ? LedColour::red : segment >= 12 ? LedColour::yellow : LedColour::green;
+}
+
+int peakLitCount (float peakDb) noexcept
+{
+    if (! (peakDb >= -60.0f)) // below the ladder, or not a number
+        return 0;
+
+    return static_cast<int> ((std::min (peakDb, 0.0f) + 60.0f) / 60.0f * static_cast<float> (kLedSegments));
+}
+
+LedColour peakLedColour (int segment, int litCount) noexcept
+{
+    if (segment >= litCount)
+        return LedColour::off;
+
+    return segment >= 18 ? LedColour::red : segment >= 15 ? LedColour::yellow : LedColour::green;
+}
+
+//==============================================================================
+EqCurveSettings eqCurveSettings (const juce::AudioProcessorValueTreeState& state)
+{
+    const auto plain = [&state] (params::Index index) {
+        const auto* value = state.getRawParameterValue (params::id (index));
+        return value != nullptr ? static_cast<double> (value->load (std::memory_order_relaxed))
+                                : static_cast<double> (params::info (index).defaultValue);
+    };
+
+    EqCurveSettings s;
+    s.lowFreq = plain (params::eqLowFreq);
+    s.lowGainDb = plain (params::eqLowGain);
+    s.lmFreq = plain (params::eqLmFreq);
+    s.lmGainDb = plain (params::eqLmGain);
+    s.lmQ = plain (params::eqLmQ);
+    s.hmFreq = plain (params::eqHmFreq);
+    s.hmGainDb = plain (params::eqHmGain);
+    s.hmQ = plain (params::eqHmQ);
+    s.highFreq = plain (params::eqHighFreq);
+    s.highGainDb = plain (params::eqHighGain);
+    return s;
+}
+
+namespace
+{
+
+/** 1/Q^2 of the shelves' second-order shapes (Q^2 = 0.4998490214, Q of about 0.707). */
+constexpr double kShelfInverseQSquared = 1.0 / 0.4998490214;
+
+double gainOf (double db) noexcept { return std::pow (10.0, db / 20.0); }
+
+/** |1 - x^2 + j x/Q| of a second-order section at x = f / corner, kept off zero. */
+double denominator (double x, double inverseQSquared) noexcept
+{
+    const auto a = 1.0 - x * x;
+    return std::sqrt (std::max (a * a + x * x * inverseQSquared, 1.0e-12));
+}
+
+double lowShelfShape (double f, double corner) noexcept
+{
+    const auto x = f / corner;
+    return 1.0 / denominator (x, kShelfInverseQSquared);
+}
+
+double highShelfShape (double f, double corner) noexcept
+{
+    const auto x = f / corner;
+    return x * x / denominator (x, kShelfInverseQSquared);
+}
+
+double bellShape (double f, double centre, double q) noexcept
+{
+    const auto x = f / centre;
+    return (x / q) / denominator (x, 1.0 / (q * q));
+}
+
+} // namespace
+
+double eqResponseDb (const EqCurveSettings& s, double frequency) noexcept
+{
+    const auto magnitude = 1.0
+                           + (gainOf (s.lowGainDb) - 1.0) * lowShelfShape (frequency, s.lowFreq)
+                           + (gainOf (s.lmGainDb) - 1.0) * bellShape (frequency, s.lmFreq, s.lmQ)
+                           + (gainOf (s.hmGainDb) - 1.0) * bellShape (frequency, s.hmFreq, s.hmQ)
+                           + (gainOf (s.highGainDb) - 1.0) * highShelfShape (frequency, s.highFreq);
+
+    return 20.0 * std::log10 (std::max (magnitude, 0.001));
+}
+
+std::array<juce::Point<float>, kEqCurvePoints> eqCurvePoints (const EqCurveSettings& settings)
+{
+    constexpr double left = 583.0, width = 776.0, pixelsPerDb = 33.3 / 8.0;
+    constexpr double last = kEqCurvePoints - 1;
+
+    std::array<juce::Point<float>, kEqCurvePoints> points;
+
+    for (int i = 0; i < kEqCurvePoints; ++i)
+    {
+        const auto t = i / last;
+        const auto db = std::clamp (eqResponseDb (settings, 20.0 * std::pow (1000.0, t)), -18.0, 18.0);
+        points[static_cast<size_t> (i)] = { static_cast<float> (left + width * t),
+                                            static_cast<float> (kEqZeroDbY - pixelsPerDb * db) };
+    }
+
+    return points;
+}
+
+juce::Rectangle<int> eqDisplayClip() noexcept { return { 583, 240, 776, 74 }; }
+
+} // namespace halvane::panel

@@ -1,0 +1,140 @@
+#pragma once
+
+// The numbers behind the painted panel: the knobs' scale ticks, the value readout shown while a
+// knob is dragged, the gain-reduction and peak LED ladders, and the equaliser display's response
+// curve. Pure functions of their arguments, so that they can be checked without painting; the
+// editor's paint routines turn them into pixels. Everything is in the editor's 1440 x 800 design
+// coordinates. Called on the message thread.
+
+#include "plugin/ParameterTable.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <optional>
+
+namespace halvane::panel
+{
+
+//==============================================================================
+// Knob scales
+
+/** One labelled tick of a knob's scale: where it sits along the knob's rotary arc (0 at the
+    start angle, 1 at the end angle) and the text printed beside it. */
+struct TickMark
+{
+    float position;
+    const char* label;
+};
+
+/** A knob's scale: its ticks in order. Points into static storage. */
+struct TickTable
+{
+    const TickMark* marks = nullptr;
+    int count = 0;
+};
+
+/** The scale printed round the knob of a parameter; empty for a parameter without a knob. */
+TickTable ticksFor (params::Index parameter) noexcept;
+
+/** Where one tick is drawn: the short radial line and the 30 x 10 box its label is centred in. */
+struct TickGeometry
+{
+    juce::Line<float> line;
+    juce::Rectangle<int> labelBox;
+};
+
+/** A tick's geometry round a knob with the given bounds and rotary arc (radians, clockwise from
+    twelve o'clock). The knob is the square of side min(width, height) at the top of its bounds. */
+TickGeometry tickGeometry (juce::Rectangle<int> knobBounds, float startAngle, float endAngle,
+                           float position) noexcept;
+
+//==============================================================================
+// Value readout
+
+/** The readout of a 0..1 knob, by the physical law of its parameter (dB, ms, ratio, percent);
+    nothing for a parameter without such a law. value is the parameter's plain value, 0 to 1. */
+std::optional<juce::String> unitKnobReadout (params::Index parameter, float value);
+
+/** The text shown above a knob while it is dragged: the law of unitKnobReadout for a 0..1 float
+    parameter, the temperature with one decimal, any other parameter's own text for its current
+    value, and unboundText (the knob's own text) when the parameter is missing. */
+juce::String knobReadout (const juce::RangedAudioParameter* parameter, const juce::String& unboundText);
+
+/** The readout box above a knob, for a text of the given width in the readout's font. */
+juce::Rectangle<int> readoutBox (juce::Rectangle<int> knobBounds, float textWidth) noexcept;
+
+//==============================================================================
+// LED ladders
+
+inline constexpr int kLedSegments = 20;
+
+enum class LedColour
+{
+    off,
+    green,
+    yellow,
+    red
+};
+
+/** Segments lit on a gain-reduction ladder for a gain reduction in dB (0 = none, negative = more):
+    one segment per 1.5 dB, all twenty from -30 dB. */
+int grLitCount (float gainReductionDb) noexcept;
+
+/** Colour of segment i (0 = leftmost) of a gain-reduction ladder with litCount segments lit:
+    green, yellow from segment 12, red from segment 16. */
+LedColour grLedColour (int segment, int litCount) noexcept;
+
+/** Left edge of gain-reduction segment i; each is 10 x 6 at the ladder's y. */
+inline constexpr int grLedX (int segment) noexcept { return 472 + 11 * segment; }
+
+/** Segments lit on a peak ladder for a peak level in dBFS: one per 3 dB above -60 dBFS. */
+int peakLitCount (float peakDb) noexcept;
+
+/** Colour of segment i (0 = bottom) of a peak ladder with litCount segments lit: green, yellow
+    from segment 15, red from segment 18. */
+LedColour peakLedColour (int segment, int litCount) noexcept;
+
+/** Top edge of peak segment i (0 = bottom); each is 14 x 5 at the ladder's x. */
+inline constexpr int peakLedY (int segment) noexcept { return 159 - 6 * (segment + 1); }
+
+//==============================================================================
+// Equaliser display
+
+/** The ten equaliser band settings in their own units (Hz, dB, Q); the parameters' defaults
+    unless set. */
+struct EqCurveSettings
+{
+    static constexpr double defaultOf (params::Index index) noexcept { return params::info (index).defaultValue; }
+
+    double lowFreq = defaultOf (params::eqLowFreq);
+    double lowGainDb = defaultOf (params::eqLowGain);
+    double lmFreq = defaultOf (params::eqLmFreq);
+    double lmGainDb = defaultOf (params::eqLmGain);
+    double lmQ = defaultOf (params::eqLmQ);
+    double hmFreq = defaultOf (params::eqHmFreq);
+    double hmGainDb = defaultOf (params::eqHmGain);
+    double hmQ = defaultOf (params::eqHmQ);
+    double highFreq = defaultOf (params::eqHighFreq);
+    double highGainDb = defaultOf (params::eqHighGain);
+};
+
+/** The band settings from the current parameter values (the display follows the knobs, not the
+    audio state; eqEnabled and temperature play no part). */
+EqCurveSettings eqCurveSettings (const juce::AudioProcessorValueTreeState& state);
+
+/** The display's level in dB at a frequency: the four bands' closed-form magnitudes summed as
+    1 + sum (gain - 1) * shape, floored at -60 dB. */
+double eqResponseDb (const EqCurveSettings& settings, double frequency) noexcept;
+
+inline constexpr int kEqCurvePoints = 200;
+
+/** The response curve across the display, 20 Hz to 20 kHz on a logarithmic axis: x from 583 to
+    1359, y = 277 at 0 dB and 4.1625 px per dB, levels clamped to +-18 dB. */
+std::array<juce::Point<float>, kEqCurvePoints> eqCurvePoints (const EqCurveSettings& settings);
+
+/** The display's y of 0 dB, and the area the curve is clipped to (the display's inside). */
+inline constexpr float kEqZeroDbY = 277.0f;
+juce::Rectangle<int> eqDisplayClip() noexcept;
+
+} // namespace halvane::panel

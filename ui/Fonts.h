@@ -1,0 +1,31 @@
+#pragma once
+
+// Fonts of the framework's default typefaces by height and style, built the way the framework
+// version in use wants them (JUCE 8 builds fonts from FontOptions and deprecates the rest).
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace halvane::ui
+{
+
+/** The default sans-serif typeface; style is a juce::Font::FontStyleFlags combination. */
+inline juce::Font sansFont (float height, int style = juce::Font::plain)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::Font (juce::FontOptions (height, style));
+#else
+    return juce::Font (height, style);
+#endif
+}
+
+/** The default monospaced typeface. */
+inline juce::Font monospacedFont (float height, int style = juce::Font::plain)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::Font (juce::FontOptions (juce::Font::getDefaultMonospacedFontName(), height, style));
+#else
+    return juce::Font (juce::Font::getDefaultMonospacedFontName(), height, style);
+#endif
+}
+
+} // namespace halvane::ui

@@ -1,0 +1,78 @@
+#pragma once
+
+// An analogue-style VU meter: a dark face with a scale from -20 to +3 VU and a red zone from
+// 0 VU, a gold needle with its shadow and pivot cap, and a faint glass reflection, all drawn with
+// vector graphics. The editor owns four ("IN L", "IN R", "OUT L", "OUT R") and its 33 ms timer
+// feeds each with the processor's RMS level through advance(). Message thread only.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace halvane::vu
+{
+
+/** The scale's end stops, in VU. */
+inline constexpr float kMinVu = -20.0f;
+inline constexpr float kMaxVu = 3.0f;
+
+/** Half the needle's sweep: -20 VU lies this far left of vertical, +3 VU this far right. */
+inline constexpr float kHalfSweepRadians = 0.8727f;
+
+/** The needle's step towards its target per editor tick: 1 - exp(-(1/30) / 0.1), a 100 ms time
+    constant at 30 ticks per second. */
+inline constexpr float kNeedleStep = 0.28346872f;
+
+/** Where the needle heads for an RMS level in dBFS: the level relative to the reference,
+    clamped to the scale. A level that is not a number reads as silence. */
+float targetVu (float levelDbfs, float referenceDb) noexcept;
+
+/** The needle after one tick: a one-pole step from where it is towards the target. */
+float nextNeedleVu (float needleVu, float targetVu) noexcept;
+
+/** The needle's angle for a VU value: radians clockwise from vertical, linear in dB from
+    -kHalfSweepRadians at -20 VU to +kHalfSweepRadians at +3 VU, clamped to the scale. */
+float needleAngle (float vu) noexcept;
+
+/** Where the meter's parts sit in a component of a given size. */
+struct MeterGeometry
+{
+    float faceHeight;   // the face; the label strip of 16 px lies below it
+    float radius;       // the scale arc's radius
+    float pivotX;
+    float pivotY;
+};
+
+MeterGeometry meterGeometry (int width, int height) noexcept;
+
+} // namespace halvane::vu
+
+class NeedleVuMeter : public juce::Component
+{
+public:
+    NeedleVuMeter();
+
+    /** One editor tick: takes the RMS level in dBFS (-100 when silent), sets targetDb from it and
+        moves needleDb one step; repaints when the needle moved. */
+    void advance (float rmsLevelDbfs);
+
+    void paint (juce::Graphics& g) override;
+
+    // Written by the editor: label and referenceDb at setup, targetDb and needleDb by advance().
+    float targetDb = halvane::vu::kMinVu;   // where the needle is heading, in VU
+    float needleDb = halvane::vu::kMinVu;   // where the needle is drawn, in VU
+    float referenceDb = -18.0f;             // the RMS level in dBFS that reads 0 VU
+    juce::String label;                     // the name drawn under the face
+
+    juce::Colour faceColour { 0xff1a1e26 };
+    juce::Colour scaleColour { 0xffc8c4bc };       // the scale arc
+    juce::Colour tickColour { 0xffb0aca4 };        // ticks below 0 VU
+    juce::Colour tickLabelColour { 0xff686460 };   // tick labels below 0 VU
+    juce::Colour redZoneColour { 0xffdd5544 };     // the red zone, its ticks and labels from 0 VU
+    juce::Colour needleColour { 0xffd4a84b };      // the needle and the pivot ring
+    juce::Colour pivotColour { 0xff8a6e32 };       // the pivot cap
+    juce::Colour vuTextColour { 0xff8a6e32 };      // the "VU" legend
+    juce::Colour labelColour { 0xffc8c4bc };       // the name under the face
+    juce::Colour borderColour { 0xff2a3040 };      // the face's outline
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NeedleVuMeter)
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+// QelLookAndFeel: the editor's one look-and-feel. It owns the twelve embedded pictures (knob layers,
+// switch, lamps, group-button plate, panel background), sets the framework colours of the text
+// fields, labels, menus, scroll bars, combo boxes and alert windows, and draws the buttons, toggle
+// switches, knobs, the preset box, popup menus and alert windows with fixed colours (it ignores
+// the colours set on the components it draws).
+//
+// Message thread only.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+namespace halvane::ui
+{
+
+class QelLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    /** The embedded pictures, in the order the plug-in embeds them. */
+    enum ImageIndex
+    {
+        knobCap,           // rotated with the knob; its pointer points up
+        knobSheen,         // translucent, stays put while the cap turns
+        knobShadow,
+        knobDome,
+        toggleOff,         // lever thrown to the left
+        toggleOn,          // lever thrown to the right
+        toggleLampLit,
+        toggleLampUnlit,
+        panelBackground,
+        groupButtonPlate,
+        groupLampUnlit,
+        groupLampLit,
+        numImages
+    };
+
+    QelLookAndFeel();
+    ~QelLookAndFeel() override;
+
+    /** A decoded picture; invalid (null) if its resource did not decode. */
+    const juce::Image& getImage (ImageIndex index) const noexcept { return images[static_cast<size_t> (index)]; }
+
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&,
+                         bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&,
+                           bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area,
+                            bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                            const juce::String& text, const juce::String& shortcutKeyText,
+                            const juce::Drawable* icon, const juce::Colour* textColour) override;
+    void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
+                                     const juce::String& sectionName) override;
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
+                       int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
+    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
+                           juce::Slider&) override;
+
+private:
+    /** Draws a picture fitted (one scale, centred) into an area at an opacity; skips an invalid one. */
+    void drawFitted (juce::Graphics&, ImageIndex, juce::Rectangle<float> area, float opacity = 1.0f) const;
+
+    std::array<juce::Image, numImages> images;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelLookAndFeel)
+};
+
+} // namespace halvane::ui
