@@ -200,6 +200,7 @@ std::uint64_t run (const Case& c, Outputs* outputs = nullptr)
         }
 
         p.processBlock (buffer, midi);
+        p.announceLatency();   // what the message thread's timer does between blocks
 
         for (int ch = 0; ch < c.channels; ++ch)
             for (int n = 0; n < size; ++n)
