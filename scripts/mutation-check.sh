@@ -6,7 +6,8 @@
 # fault must be caught: a survivor means a behaviour that no test checks. The sources are restored
 # after every mutant and on exit, whatever happens.
 #
-#   scripts/mutation-check.sh [FILTER]       FILTER: run only the mutants whose id contains it
+#   scripts/mutation-check.sh [FILTER]       FILTER: run only the mutants whose id matches this extended
+#                                            regular expression (a plain word: ids containing it)
 #
 # Environment:
 #   HALVANE_BUILD_DIR   an already configured build folder (default: build)
@@ -152,7 +153,7 @@ while IFS= read -r line; do
     file=$(printf '%s' "$line" | awk -F' \\| ' '{print $2}')
     old=$(printf '%s' "$line" | awk -F' \\| ' '{print $3}')
     new=$(printf '%s' "$line" | awk -F' \\| ' '{print $4}')
-    if [ -n "$FILTER" ] && [[ "$id" != *"$FILTER"* ]]; then
+    if [ -n "$FILTER" ] && ! [[ "$id" =~ $FILTER ]]; then
         continue
     fi
     total=$((total + 1))
