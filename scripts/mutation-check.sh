@@ -56,7 +56,7 @@ tube-warm-bias-sign | dsp/TubeInputDSP.cpp | biasOffset = 0.025f; | biasOffset =
 tube-voltage-scale | dsp/TubeInputDSP.cpp | params.tubeVoltage == 1 ? 0.75f : 0.55f | params.tubeVoltage == 1 ? 0.57f : 0.55f
 tube-indicator-steps-swapped | dsp/TubeInputDSP.cpp | tubeCompression < target ? 0.05f : 0.002f | tubeCompression < target ? 0.002f : 0.05f
 tube-trim-dropped | dsp/TubeInputDSP.cpp | x[c][i] = period[i].trimGain * x3; | x[c][i] = x3;
-preamp-age-gain-lost | dsp/primitives/TubePreamp.cpp | return t >= 0.0 ? 0.8 * ageGain * t | return t >= 0.0 ? 0.8 * t
+preamp-age-gain-lost | dsp/primitives/TubePreamp.cpp | + c.ageGain * (1.0 + 15.0 * call.drive) | + (1.0 + 15.0 * call.drive)
 preamp-grid-current-sign | dsp/primitives/TubePreamp.cpp | t -= 0.3 * s.gridCharge; | t += 0.3 * s.gridCharge;
 preamp-coupling-corner | dsp/primitives/TubePreamp.cpp | 125.66370614359172 | 12.566370614359172
 preamp-plate-mix-swapped | dsp/primitives/TubePreamp.cpp | 0.95 * w + 0.05 * s.plateLowpass | 0.05 * w + 0.95 * s.plateLowpass
@@ -68,7 +68,7 @@ leveler-memory-threshold | dsp/primitives/PhotoCompressor.h | kMemoryThreshold =
 eq-temperature-slope | dsp/ChainConventions.h | 1.0f - 0.003f * (celsius - 25.0f) | 1.0f - 0.0003f * (celsius - 25.0f)
 eq-lowmid-range | dsp/EqDSP.cpp | { 200.0f, 2000.0f, 500.0f, 0.5 } | { 200.0f, 1500.0f, 500.0f, 0.5 }
 eq-peaking-resonance | dsp/EqDSP.cpp | (static_cast<double> (q) - 0.5) / 19.5 | (static_cast<double> (q) - 0.5) / 9.5
-eq-lowmid-q-swapped | dsp/EqDSP.cpp | StateVariableFilter::bandpassOf (saturated (lowMidB, i)) / qLm | StateVariableFilter::bandpassOf (saturated (lowMidB, i)) / qHm
+eq-lowmid-q-swapped | dsp/EqDSP.cpp | const double qLm = qLowMid, qHm = qHighMid; | const double qLm = qHighMid, qHm = qLowMid;
 opamp-slew-step | dsp/primitives/OpAmpModel.cpp | maxStep = preset.slewRate * samplePeriod * 0.125; | maxStep = preset.slewRate * samplePeriod * 0.0125;
 opamp-negative-scale-lost | dsp/primitives/OpAmpModel.h | const T clipped = limited >= 0.0 ? m : -m * s.negativeScale; | const T clipped = limited >= 0.0 ? m : -m;
 svf-damping-sign | dsp/primitives/StateVariableFilter.cpp | coefficients.a1 = 1.0 / (1.0 + g * (g + coefficients.k)); | coefficients.a1 = 1.0 / (1.0 + g * (g - coefficients.k));
