@@ -162,11 +162,7 @@ HALVANE_BLOCK_PASS
 void CompressorDSP::variMuChunk (const T* x, const T* a, T* out, int channel, int length, const Settings& s) noexcept
 {
     constexpr int count = lanes::kCount<T>;
-    VariableMuCompressor::State<T> state;
-    if constexpr (count == 1)
-        state = variMu.stateOf (channel);
-    else
-        state = lanes::join<VariableMuCompressor::State> (variMu.stateOf (0), variMu.stateOf (1));
+    auto state = lanes::gather<T> (variMu.stateOf (channel), variMu.stateOf (channel + count - 1));
 
     // The gain recursion, then the wet path's soft ceiling (a tanh beyond 0.3, outside the
     // recursion) for the whole chunk.
@@ -187,10 +183,7 @@ void CompressorDSP::variMuChunk (const T* x, const T* a, T* out, int channel, in
         out[i] = lanes::toFloat ((m * x[i] * (1.0 - s.mix)) * s.outputGain + w * s.outputGain * s.mix);
     }
 
-    if constexpr (count == 1)
-        variMu.stateOf (channel) = state;
-    else
-        lanes::split<VariableMuCompressor::State> (state, variMu.stateOf (0), variMu.stateOf (1));
+    lanes::scatter (state, variMu.stateOf (channel), variMu.stateOf (channel + count - 1));
 }
 
 template <typename T>
@@ -198,11 +191,7 @@ HALVANE_BLOCK_PASS
 void CompressorDSP::vcaChunk (const T* x, const T* a, T* out, int channel, int length, const Settings& s) noexcept
 {
     constexpr int count = lanes::kCount<T>;
-    VcaCompressor::State<T> state;
-    if constexpr (count == 1)
-        state = vca.stateOf (channel);
-    else
-        state = lanes::join<VcaCompressor::State> (vca.stateOf (0), vca.stateOf (1));
+    auto state = lanes::gather<T> (vca.stateOf (channel), vca.stateOf (channel + count - 1));
 
     T tanhs[kChunkSize];
     VcaCompressor::softLimitTanhs (a, tanhs, length);
@@ -216,10 +205,7 @@ void CompressorDSP::vcaChunk (const T* x, const T* a, T* out, int channel, int l
         out[i] = lanes::toFloat (VcaCompressor::colour (m * x[i] * colourTolerance, colourTolerance, m));
     }
 
-    if constexpr (count == 1)
-        vca.stateOf (channel) = state;
-    else
-        lanes::split<VcaCompressor::State> (state, vca.stateOf (0), vca.stateOf (1));
+    lanes::scatter (state, vca.stateOf (channel), vca.stateOf (channel + count - 1));
 }
 
 template <typename T>

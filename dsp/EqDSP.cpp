@@ -126,42 +126,25 @@ void EqDSP::updateBands (const Params& params) noexcept
 template <typename T>
 EqDSP::Lanes<T> EqDSP::lanesFrom (int channel) noexcept
 {
+    constexpr int last = lanes::kCount<T> - 1;
     Lanes<T> s;
     for (size_t b = 0; b < filters.size(); ++b)
-    {
-        if constexpr (lanes::kCount<T> == 1)
-            s.bands[b] = filters[b].stateOf (channel);
-        else
-            s.bands[b] = lanes::join<StateVariableFilter::State> (filters[b].stateOf (0), filters[b].stateOf (1));
-    }
-    if constexpr (lanes::kCount<T> == 1)
-        s.opAmp = opAmps[opAmpIndex (channel)].lanesOf();
-    else
-        s.opAmp = lanes::join<OpAmpModel::Lanes> (opAmps[0].lanesOf(), opAmps[1].lanesOf());
+        s.bands[b] = lanes::gather<T> (filters[b].stateOf (channel), filters[b].stateOf (channel + last));
+    s.opAmp = lanes::gather<T> (opAmps[opAmpIndex (channel)].lanesOf(), opAmps[opAmpIndex (channel + last)].lanesOf());
     return s;
 }
 
 template <typename T>
 void EqDSP::keep (const Lanes<T>& s, int channel) noexcept
 {
+    constexpr int last = lanes::kCount<T> - 1;
     for (size_t b = 0; b < filters.size(); ++b)
-    {
-        if constexpr (lanes::kCount<T> == 1)
-            filters[b].stateOf (channel) = s.bands[b];
-        else
-            lanes::split<StateVariableFilter::State> (s.bands[b], filters[b].stateOf (0), filters[b].stateOf (1));
-    }
-    if constexpr (lanes::kCount<T> == 1)
-    {
-        opAmps[opAmpIndex (channel)].keep (s.opAmp);
-    }
-    else
-    {
-        OpAmpModel::Lanes<double> left, right;
-        lanes::split<OpAmpModel::Lanes> (s.opAmp, left, right);
-        opAmps[0].keep (left);
-        opAmps[1].keep (right);
-    }
+        lanes::scatter (s.bands[b], filters[b].stateOf (channel), filters[b].stateOf (channel + last));
+    OpAmpModel::Lanes<double> first, second;
+    lanes::scatter (s.opAmp, first, second);
+    opAmps[opAmpIndex (channel)].keep (first);
+    if constexpr (last > 0)
+        opAmps[opAmpIndex (channel + last)].keep (second);
 }
 
 template <typename T>

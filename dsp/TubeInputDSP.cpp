@@ -206,11 +206,9 @@ void TubeInputDSP::runChunk (float* const* channels, int firstChannel, int start
     // The supply.
     if (! (params.temperature == supply.temperature))   // per block at most; NaN key after a rate change
         updateSupply (params.temperature);
-    Rectifier<T> rectifier;
-    if constexpr (count == 1)
-        rectifier = rectifiers[static_cast<std::size_t> (first)];
-    else
-        rectifier = lanes::join<Rectifier> (rectifiers[0], rectifiers[1]);
+    Rectifier<double>& firstRectifier = rectifiers[static_cast<std::size_t> (first)];
+    Rectifier<double>& lastRectifier = rectifiers[static_cast<std::size_t> (first + count - 1)];
+    auto rectifier = lanes::gather<T> (firstRectifier, lastRectifier);
     // Without the preamp in the chunk (a drive at or below 0.001 throughout) the trim follows the
     // supply directly; the indicator then only decays, by 0.995 per channel and sample.
     const bool preampIdle = steadyDrive && period[0].drive <= 0.001f;
@@ -225,10 +223,7 @@ void TubeInputDSP::runChunk (float* const* channels, int firstChannel, int start
         for (int c = 0; c < count; ++c)
             (preampIdle ? x[c][i] : supplied[c][i]) = static_cast<float> (lanes::get (out, c));
     }
-    if constexpr (count == 1)
-        rectifiers[static_cast<std::size_t> (first)] = rectifier;
-    else
-        lanes::split<Rectifier> (rectifier, rectifiers[0], rectifiers[1]);
+    lanes::scatter (rectifier, firstRectifier, lastRectifier);
 
     if (preampIdle)
     {

@@ -87,6 +87,36 @@ namespace lanes
         Record<Pair>::fields ([] (const Pair& p, double& x, double& y) { x = p[0]; y = p[1]; }, joined, a, b);
     }
 
+    /** The record a pass of lanes T runs on: the first channel's own (T = double), or the first's and
+        the second's joined (T = Pair); scatter() puts it back after the pass. */
+    template <typename T, template <typename> class Record>
+    inline Record<T> gather (const Record<double>& first, const Record<double>& second) noexcept
+    {
+        if constexpr (kCount<T> == 1)
+        {
+            static_cast<void> (second);
+            return first;
+        }
+        else
+        {
+            return join<Record> (first, second);
+        }
+    }
+
+    template <typename T, template <typename> class Record>
+    inline void scatter (const Record<T>& record, Record<double>& first, Record<double>& second) noexcept
+    {
+        if constexpr (kCount<T> == 1)
+        {
+            static_cast<void> (second);
+            first = record;
+        }
+        else
+        {
+            split<Record> (record, first, second);
+        }
+    }
+
     /** Every lane rounded to single precision (kept in a double lane, where it is exact). */
     template <typename T> inline T toFloat (T v) noexcept
     {
