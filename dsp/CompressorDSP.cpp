@@ -55,6 +55,9 @@ void CompressorDSP::prepare (double newSampleRate, int channels)
     colourTolerance = VcaCompressor::drawToleranceGain();
     clearLinkState();
     cacheValid = false;
+    for (auto* glide : { &inputGainGlide, &outputGainGlide, &mixGlide })
+        glide->prepare (sampleRate);
+    gainTargetsSet = false;
 }
 
 void CompressorDSP::updateSampleRateInPlace (double newSampleRate) noexcept
@@ -64,6 +67,8 @@ void CompressorDSP::updateSampleRateInPlace (double newSampleRate) noexcept
     vca.prepare (sampleRate, numChannels);   // same channel count: resets without allocating
     prepareSidechainFilter();
     cacheValid = false;
+    for (auto* glide : { &inputGainGlide, &outputGainGlide, &mixGlide })
+        glide->setCoefficient (smoothingCoefficient (sampleRate));   // a glide under way goes on
 }
 
 void CompressorDSP::reset() noexcept
@@ -135,6 +140,27 @@ const CompressorDSP::Settings& CompressorDSP::settingsFor (const Params& p) noex
     return cachedSettings;
 }
 
+void CompressorDSP::setGainTargets (const Settings& s) noexcept
+{
+    inputGainGlide.target = static_cast<float> (s.inputGain);
+    outputGainGlide.target = static_cast<float> (s.outputGain);
+    mixGlide.target = static_cast<float> (s.mix);
+    if (! gainTargetsSet)
+    {
+        for (auto* glide : { &inputGainGlide, &outputGainGlide, &mixGlide })
+            glide->current = glide->target;
+        gainTargetsSet = true;
+    }
+}
+
+void CompressorDSP::nextGains (const Settings& s, SignalGains* gains, int length) noexcept
+{
+    int i = 0;
+    for (; i < length && ! (inputGainGlide.isSettled() && outputGainGlide.isSettled() && mixGlide.isSettled()); ++i)
+        gains[i] = { inputGainGlide.step(), outputGainGlide.step(), mixGlide.step() };
+    std::fill (gains + i, gains + length, SignalGains { s.inputGain, s.outputGain, s.mix });
+}
+
 template <typename T>
 void CompressorDSP::detectorInputs (const T* x, const T* sidechain, T* a, int channel, int length, const Params& p) noexcept
 {
@@ -159,18 +185,19 @@ void CompressorDSP::detectorInputs (const T* x, const T* sidechain, T* a, int ch
 
 template <typename T>
 HALVANE_BLOCK_PASS
-void CompressorDSP::variMuChunk (const T* x, const T* a, T* out, int channel, int length, const Settings& s) noexcept
+void CompressorDSP::variMuChunk (const T* x, const T* a, T* out, int channel, int length, const Settings& s,
+                                 const SignalGains* gains) noexcept
 {
     constexpr int count = lanes::kCount<T>;
     auto state = lanes::gather<T> (variMu.stateOf (channel), variMu.stateOf (channel + count - 1));
 
     // The gain recursion, then the wet path's soft ceiling (a tanh beyond 0.3, outside the
     // recursion) for the whole chunk.
-    const double m = s.inputGain;
     T wet[kChunkSize];
     double arguments[static_cast<std::size_t> (kChunkSize * count)];
     for (int i = 0; i < length; ++i)
     {
+        const double m = gains[i].input;
         const T g = VariableMuCompressor::step (state, s.variMu, lanes::abs (m * a[i]));
         wet[i] = m * x[i] * g;
         lanes::store (arguments + i * count, 1.2 * wet[i]);
@@ -180,7 +207,8 @@ void CompressorDSP::variMuChunk (const T* x, const T* a, T* out, int channel, in
     {
         const T ceiling = lanes::load<T> (arguments + i * count) / 1.2;   // the tube stage's soft ceiling
         const T w = lanes::abs (wet[i]) >= kWetCeiling ? ceiling : wet[i];
-        out[i] = lanes::toFloat ((m * x[i] * (1.0 - s.mix)) * s.outputGain + w * s.outputGain * s.mix);
+        const SignalGains& k = gains[i];
+        out[i] = lanes::toFloat ((k.input * x[i] * (1.0 - k.mix)) * k.output + w * k.output * k.mix);
     }
 
     lanes::scatter (state, variMu.stateOf (channel), variMu.stateOf (channel + count - 1));
@@ -188,7 +216,8 @@ void CompressorDSP::variMuChunk (const T* x, const T* a, T* out, int channel, in
 
 template <typename T>
 HALVANE_BLOCK_PASS
-void CompressorDSP::vcaChunk (const T* x, const T* a, T* out, int channel, int length, const Settings& s) noexcept
+void CompressorDSP::vcaChunk (const T* x, const T* a, T* out, int channel, int length, const Settings& s,
+                              const SignalGains* gains) noexcept
 {
     constexpr int count = lanes::kCount<T>;
     auto state = lanes::gather<T> (vca.stateOf (channel), vca.stateOf (channel + count - 1));
@@ -200,7 +229,8 @@ void CompressorDSP::vcaChunk (const T* x, const T* a, T* out, int channel, int l
         const auto core = vca.core (state, s.vca, tanhs[i], x[i]);
 
         // Effective gain of output gain and mix; near-silent input passes at unity.
-        const T effective = lanes::toFloat (VcaCompressor::mixOutput (s.vca, x[i], core.coloured) / x[i]);
+        const T mixed = VcaCompressor::mixOutput (gains[i].output, gains[i].mix, x[i], core.coloured);
+        const T effective = lanes::toFloat (mixed / x[i]);
         const T m = lanes::abs (x[i]) > kVcaBypassLevel ? effective : lanes::broadcast<T> (1.0);
         out[i] = lanes::toFloat (VcaCompressor::colour (m * x[i] * colourTolerance, colourTolerance, m));
     }
@@ -211,7 +241,7 @@ void CompressorDSP::vcaChunk (const T* x, const T* a, T* out, int channel, int l
 template <typename T>
 HALVANE_BLOCK_PASS
 void CompressorDSP::runChunk (float* const* channels, int channel, int start, int length, const Params& p,
-                              const Settings& s) noexcept
+                              const Settings& s, const SignalGains* gains) noexcept
 {
     constexpr int count = lanes::kCount<T>;
     float* const inputs[] = { channels[0] + start, count > 1 ? channels[1] + start : nullptr };
@@ -238,9 +268,9 @@ void CompressorDSP::runChunk (float* const* channels, int channel, int start, in
     detectorInputs (x, sidechain, a, channel, length, p);
 
     if (p.compType != 0)
-        vcaChunk (x, a, out, channel, length, s);
+        vcaChunk (x, a, out, channel, length, s, gains);
     else
-        variMuChunk (x, a, out, channel, length, s);
+        variMuChunk (x, a, out, channel, length, s, gains);
 
     for (int i = 0; i < length; ++i)
         for (int c = 0; c < count; ++c)
@@ -253,9 +283,13 @@ float CompressorDSP::process (int channel, float x, const Params& p) noexcept
         return x;
 
     lastType = p.compType;
+    const Settings& s = settingsFor (p);
+    setGainTargets (s);
+    if (channel == 0)   // the glides step once per sample period
+        nextGains (s, &periodGains, 1);
     float sample = x;
     float* const channels[] = { &sample };
-    runChunk<double> (channels, clampChannel (channel, numChannels), 0, 1, p, settingsFor (p));
+    runChunk<double> (channels, clampChannel (channel, numChannels), 0, 1, p, s, &periodGains);
     return sample;
 }
 
@@ -276,13 +310,16 @@ void CompressorDSP::processBlock (float* const* channels, int numBlockChannels, 
 
     lastType = p.compType;
     const Settings& s = settingsFor (p);   // the record holds still for the block
+    setGainTargets (s);
     for (int start = 0; start < numSamples; start += kChunkSize)
     {
         const int length = std::min (kChunkSize, numSamples - start);
+        SignalGains gains[kChunkSize];
+        nextGains (s, gains, length);
         if (n == 2)
-            runChunk<Pair> (channels, 0, start, length, p, s);
+            runChunk<Pair> (channels, 0, start, length, p, s, gains);
         else if (n == 1)
-            runChunk<double> (channels, 0, start, length, p, s);
+            runChunk<double> (channels, 0, start, length, p, s, gains);
     }
 }
 

@@ -201,21 +201,39 @@ private:
         VcaCompressor::Coefficients vca;
     };
 
+    /** The gains that scale the signal itself in one sample period: input gain (Vari-Mu), output
+        gain and mix. */
+    struct SignalGains
+    {
+        double input = 1.0;
+        double output = 1.0;
+        double mix = 1.0;
+    };
+
     const Settings& settingsFor (const Params& params) noexcept;
+
+    /** Points the gain glides at the settings (the first settings after a prepare apply at once). */
+    void setGainTargets (const Settings& settings) noexcept;
+
+    /** The next `length` sample periods' gains: a glide step each while any glide moves, the
+        settings' own values once all are settled. */
+    void nextGains (const Settings& settings, SignalGains* gains, int length) noexcept;
 
     /** The chunk pass: count lanes' channels from `channel` on, samples start .. start + length. */
     template <typename T>
     void runChunk (float* const* channels, int channel, int start, int length, const Params& params,
-                   const Settings& settings) noexcept;
+                   const Settings& settings, const SignalGains* gains) noexcept;
 
     template <typename T>
     void detectorInputs (const T* x, const T* sidechain, T* a, int channel, int length, const Params& params) noexcept;
 
     template <typename T>
-    void variMuChunk (const T* x, const T* a, T* out, int channel, int length, const Settings& s) noexcept;
+    void variMuChunk (const T* x, const T* a, T* out, int channel, int length, const Settings& s,
+                      const SignalGains* gains) noexcept;
 
     template <typename T>
-    void vcaChunk (const T* x, const T* a, T* out, int channel, int length, const Settings& s) noexcept;
+    void vcaChunk (const T* x, const T* a, T* out, int channel, int length, const Settings& s,
+                   const SignalGains* gains) noexcept;
 
     void prepareSidechainFilter();
     void clearLinkState() noexcept;
@@ -229,6 +247,13 @@ private:
     float lastSidechain[2] {};      // last sidechain sample per channel
     float linkedDetector = 0.0f;    // linked peak of the previous sample period
     int lastType = 0;               // compType of the last processed sample
+
+    // A change of input gain, output gain or mix glides over the chain's 20 ms smoothing, one step
+    // per sample period, instead of jumping at the block boundary (a jump of up to 24 dB clicks).
+    // Settled, the settings' exact values apply. Audio thread; prepared with the module.
+    ParamSmoother inputGainGlide, outputGainGlide, mixGlide;
+    bool gainTargetsSet = false;    // false after prepare: the first settings apply without a glide
+    SignalGains periodGains;        // process(): this sample period's gains, stepped on channel 0
 
     // Settings derived from the last record seen; the record changes at most once per block.
     Params cachedParams;

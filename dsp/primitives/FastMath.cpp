@@ -33,8 +33,8 @@ namespace avx2
     #include "dsp/primitives/FastMathSteps.inl"
     template <> struct BitsOf<Quad> { using type = unsigned long long __attribute__ ((vector_size (32))); };
 
-    void tanhInPlace (double* values, int n) noexcept { overArray<Quad, false> (values, n); }
-    void logInPlace (double* values, int n) noexcept { overArray<Quad, true> (values, n); }
+    static void tanhInPlace (double* values, int n) noexcept { overArray<Quad, false> (values, n); }
+    static void logInPlace (double* values, int n) noexcept { overArray<Quad, true> (values, n); }
 } // namespace avx2
 #if defined(__clang__)
  #pragma clang attribute pop
@@ -54,8 +54,8 @@ namespace avx512
     #include "dsp/primitives/FastMathSteps.inl"
     template <> struct BitsOf<Oct> { using type = unsigned long long __attribute__ ((vector_size (64))); };
 
-    void tanhInPlace (double* values, int n) noexcept { overArray<Oct, false> (values, n); }
-    void logInPlace (double* values, int n) noexcept { overArray<Oct, true> (values, n); }
+    static void tanhInPlace (double* values, int n) noexcept { overArray<Oct, false> (values, n); }
+    static void logInPlace (double* values, int n) noexcept { overArray<Oct, true> (values, n); }
 } // namespace avx512
 #if defined(__clang__)
  #pragma clang attribute pop
@@ -93,7 +93,7 @@ namespace detail
 
     using ArrayForm = void (*) (double*, int) noexcept;
 
-    ArrayForm formFor (Path path, bool logarithm) noexcept
+    static ArrayForm formFor (Path path, bool logarithm) noexcept
     {
         switch (path)
         {

@@ -26,7 +26,7 @@ const std::array<std::uint32_t, 4 * GaussianSource::kAttemptsAhead> GaussianSour
 }();
 
 HALVANE_BLOCK_PASS
-void GaussianSource::unitDeviates (Distribution& d, double* out, int count) noexcept
+void GaussianSource::unitDeviatesPass (Distribution& d, double* out, int count) noexcept
 {
     int done = 0;
     if (count > 0 && d.hasCached)
@@ -35,17 +35,16 @@ void GaussianSource::unitDeviates (Distribution& d, double* out, int count) noex
         out[done++] = d.cached;
     }
 
-    // Pairs a batch at a time. The polar attempts (two uniforms, four engine outputs each) are
+    // Pairs a chunk at a time. The polar attempts (two uniforms, four engine outputs each) are
     // made ahead, side by side: output k of a run is 48271^(k + 1) times the run's starting state,
     // so every output is one multiplication away from it instead of a chain of them. The
     // rejections then take the attempts in order, the engine continues from the last output of the
     // last attempt used, and the sequence is the one-call-after-another sequence.
-    constexpr int kBatch = 64;
     const std::uint32_t* const powers = kEnginePowers.data();
-    double u1[kBatch], u2[kBatch], s[kBatch];
+    double u1[kChunkSize], u2[kChunkSize], s[kChunkSize];
     while (done < count)
     {
-        const int pairs = (count - done + 1) / 2 < kBatch ? (count - done + 1) / 2 : kBatch;
+        const int pairs = (count - done + 1) / 2 < kChunkSize ? (count - done + 1) / 2 : kChunkSize;
         int accepted = 0;
         while (accepted < pairs)
         {
@@ -77,7 +76,7 @@ void GaussianSource::unitDeviates (Distribution& d, double* out, int count) noex
             x = static_cast<std::uint32_t> (r[4 * used - 1]) + 1u;
         }
 
-        double f[kBatch];
+        double f[kChunkSize];
         for (int p = 0; p < pairs; ++p)
             f[p] = s[p];
         fast::logInPlace (f, pairs);
@@ -98,6 +97,11 @@ void GaussianSource::unitDeviates (Distribution& d, double* out, int count) noex
             }
         }
     }
+}
+
+void GaussianSource::unitDeviates (Distribution& d, double* out, int count) noexcept
+{
+    unitDeviatesPass (d, out, count);
 }
 
 } // namespace halvane

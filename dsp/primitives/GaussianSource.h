@@ -119,6 +119,10 @@ private:
         (u1 f, u2 f) with f = sqrt (-2 ln s / s), the last pair's second half cached when count is odd. */
     void unitDeviates (Distribution& d, double* out, int count) noexcept;
 
+    /** unitDeviates() built for each instruction set (defined before its only caller, as a
+        multiversioned function must be). */
+    void unitDeviatesPass (Distribution& d, double* out, int count) noexcept;
+
     std::uint32_t x;
     Distribution defaultDistribution;
 };

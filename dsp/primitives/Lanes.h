@@ -153,7 +153,7 @@ namespace lanes
             using Wide = std::uint64_t __attribute__ ((vector_size (16)));
             Wide bits = __builtin_bit_cast (Wide, s);
             const Wide step = (error > 0.0) == (s > 0.0) ? Wide { 1u, 1u } : Wide { ~0ull, ~0ull };
-            bits = ((error > 0.0) | (error < 0.0)) & ((bits & 1u) == 0) ? bits + step : bits;
+            bits = (((error > 0.0) | (error < 0.0)) & ((bits & 1u) == 0)) ? bits + step : bits;
             return toFloat (__builtin_bit_cast (T, bits));
         }
     }

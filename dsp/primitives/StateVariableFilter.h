@@ -205,7 +205,7 @@ void StateVariableFilter::noisyInputs (const float* const* channels, int start, 
         // Every sample draws (the usual case with a signal): in lanes, draws in channel order.
         for (int i = 0; i < length; ++i)
         {
-            T x, draw;
+            T x {}, draw {};
             for (int c = 0; c < count; ++c)
             {
                 lanes::set (x, c, static_cast<double> (channels[c][start + i]));

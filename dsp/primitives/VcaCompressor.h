@@ -123,10 +123,13 @@ public:
 
     /** Output gain and mix of the dry input x and the coloured signal lv, in single precision. */
     template <typename T>
-    static T mixOutput (const Coefficients& c, T x, T lv) noexcept
+    static T mixOutput (double outputGain, double mix, T x, T lv) noexcept
     {
-        return lanes::toFloat (((1.0 - c.mix) * x) * c.outputGain + lv * c.outputGain * c.mix);
+        return lanes::toFloat (((1.0 - mix) * x) * outputGain + lv * outputGain * mix);
     }
+
+    template <typename T>
+    static T mixOutput (const Coefficients& c, T x, T lv) noexcept { return mixOutput (c.outputGain, c.mix, x, lv); }
 
     /** Soft limit (given its tanh), gain and colour of one sample x: returns the coloured signal Lv and G. */
     template <typename T>
