@@ -6,16 +6,30 @@
 //   halvane_chain_digest > before.txt      (on the unoptimised commit)
 //   halvane_chain_digest > after.txt && diff before.txt after.txt
 //
-// The golden-output test compares within a tolerance; this compares bits, over far more material
-// (longer runs, automation mid-stream, odd block sizes, oversampling switched while running).
+// An optimisation allowed to move the last bits (a fast approximation of a transcendental) is
+// checked in the tolerance mode instead: write every case's outputs once, then compare a later
+// build against them within 1e-6 (-120 dBFS), the bound the golden outputs keep:
+//
+//   halvane_chain_digest --write DIR        (on the reference commit; DIR is created)
+//   halvane_chain_digest --compare DIR      (prints each case's largest difference, exits 1 on failure)
+//
+// Samples are compared as they are; the level and gain-reduction meters as linear amplitudes
+// (10^(dB/20)), so a value near the meters' floor does not magnify a difference far below the
+// bound into decibels; the tube compression indicator within the same bound; the limiter lamp and
+// the latency exactly.
+//
+// The golden-output test compares within a tolerance over short runs; this covers far more
+// material (longer runs, automation mid-stream, odd block sizes, oversampling switched while running).
 
 #include "plugin/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -134,7 +148,17 @@ void addSettings (Case& c, std::mt19937& rng, int count)
     }
 }
 
-std::uint64_t run (const Case& c)
+/** Everything a case produces, block by block, in the order the digest reads it. */
+struct Outputs
+{
+    std::vector<float> samples;    // each block's channels in turn
+    std::vector<float> meters;     // per block: the twelve meter values in dB, then the tube compression
+    std::vector<std::uint32_t> flags;   // per block: limiter lamp, latency
+
+    static constexpr size_t kMetersPerBlock = 13;
+};
+
+std::uint64_t run (const Case& c, Outputs* outputs = nullptr)
 {
     HalvaneProcessor p;
     const auto set = c.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -176,22 +200,31 @@ std::uint64_t run (const Case& c)
         }
 
         p.processBlock (buffer, midi);
+        p.announceLatency();   // what the message thread's timer does between blocks
 
         for (int ch = 0; ch < c.channels; ++ch)
             for (int n = 0; n < size; ++n)
                 d.add (buffer.getSample (ch, n));
+        std::vector<float> meters;
         for (int ch = 0; ch < 2; ++ch)
+            for (auto* pair : { &p.compGainReductionDb, &p.limiterGainReductionDb, &p.inputRmsDb, &p.outputRmsDb,
+                                &p.inputPeakDb, &p.outputPeakDb })
+                meters.push_back (pair->get (ch));
+        meters.push_back (p.getTubeCompression());
+        for (float m : meters)
+            d.add (m);
+        const std::uint32_t flags[] = { static_cast<std::uint32_t> (p.isLimiterActive()),
+                                        static_cast<std::uint32_t> (p.getLatencySamples()) };
+        for (auto f : flags)
+            d.add (f);
+
+        if (outputs != nullptr)
         {
-            d.add (p.compGainReductionDb.get (ch));
-            d.add (p.limiterGainReductionDb.get (ch));
-            d.add (p.inputRmsDb.get (ch));
-            d.add (p.outputRmsDb.get (ch));
-            d.add (p.inputPeakDb.get (ch));
-            d.add (p.outputPeakDb.get (ch));
+            for (int ch = 0; ch < c.channels; ++ch)
+                outputs->samples.insert (outputs->samples.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + size);
+            outputs->meters.insert (outputs->meters.end(), meters.begin(), meters.end());
+            outputs->flags.insert (outputs->flags.end(), std::begin (flags), std::end (flags));
         }
-        d.add (p.getTubeCompression());
-        d.add (static_cast<std::uint32_t> (p.isLimiterActive()));
-        d.add (static_cast<std::uint32_t> (p.getLatencySamples()));
 
         done += size;
         ++block;
@@ -310,18 +343,144 @@ std::vector<Case> makeCases()
     }
     return cases;
 }
+
+//==============================================================================
+// Tolerance mode: one file per case, DIR/<case>.bin: three counts (uint64) and the three arrays.
+
+constexpr double kBound = 1e-6;
+
+bool save (const std::string& path, const Outputs& o)
+{
+    std::ofstream out (path, std::ios::binary);
+    const std::uint64_t counts[] = { o.samples.size(), o.meters.size(), o.flags.size() };
+    out.write (reinterpret_cast<const char*> (counts), sizeof counts);
+    out.write (reinterpret_cast<const char*> (o.samples.data()), static_cast<std::streamsize> (o.samples.size() * sizeof (float)));
+    out.write (reinterpret_cast<const char*> (o.meters.data()), static_cast<std::streamsize> (o.meters.size() * sizeof (float)));
+    out.write (reinterpret_cast<const char*> (o.flags.data()), static_cast<std::streamsize> (o.flags.size() * sizeof (std::uint32_t)));
+    return static_cast<bool> (out);
+}
+
+bool load (const std::string& path, Outputs& o)
+{
+    std::ifstream in (path, std::ios::binary);
+    std::uint64_t counts[3] {};
+    if (! in.read (reinterpret_cast<char*> (counts), sizeof counts))
+        return false;
+    o.samples.resize (counts[0]);
+    o.meters.resize (counts[1]);
+    o.flags.resize (counts[2]);
+    in.read (reinterpret_cast<char*> (o.samples.data()), static_cast<std::streamsize> (o.samples.size() * sizeof (float)));
+    in.read (reinterpret_cast<char*> (o.meters.data()), static_cast<std::streamsize> (o.meters.size() * sizeof (float)));
+    in.read (reinterpret_cast<char*> (o.flags.data()), static_cast<std::streamsize> (o.flags.size() * sizeof (std::uint32_t)));
+    return static_cast<bool> (in);
+}
+
+/** |a - b|, 0 when both are the same non-finite value, infinite when only one is finite. */
+double difference (double a, double b)
+{
+    if (std::isnan (a) || std::isnan (b))
+        return std::isnan (a) && std::isnan (b) ? 0.0 : HUGE_VAL;
+    if (std::isinf (a) || std::isinf (b))
+        return a == b ? 0.0 : HUGE_VAL;
+    return std::abs (a - b);
+}
+
+double amplitude (float db) { return std::pow (10.0, static_cast<double> (db) / 20.0); }
+
+/** Compares a case with its stored outputs; prints the largest differences; returns whether they are within the bound. */
+bool compare (const std::string& name, const Outputs& now, const Outputs& stored)
+{
+    if (now.samples.size() != stored.samples.size() || now.meters.size() != stored.meters.size()
+        || now.flags.size() != stored.flags.size())
+    {
+        std::printf ("%-32s FAIL: different lengths\n", name.c_str());
+        return false;
+    }
+
+    double worstSample = 0.0, worstMeter = 0.0;
+    size_t worstSampleAt = 0;
+    for (size_t i = 0; i < now.samples.size(); ++i)
+    {
+        const double d = difference (now.samples[i], stored.samples[i]);
+        if (d > worstSample)
+        {
+            worstSample = d;
+            worstSampleAt = i;
+        }
+    }
+    for (size_t i = 0; i < now.meters.size(); ++i)
+    {
+        const bool indicator = i % Outputs::kMetersPerBlock == Outputs::kMetersPerBlock - 1;
+        const double a = indicator ? now.meters[i] : amplitude (now.meters[i]);
+        const double b = indicator ? stored.meters[i] : amplitude (stored.meters[i]);
+        worstMeter = std::max (worstMeter, difference (a, b));
+    }
+    size_t lampMismatches = 0, latencyMismatches = 0;
+    for (size_t i = 0; i < now.flags.size(); ++i)
+        (i % 2 == 0 ? lampMismatches : latencyMismatches) += now.flags[i] != stored.flags[i] ? 1u : 0u;
+
+    const bool ok = worstSample <= kBound && worstMeter <= kBound && lampMismatches == 0 && latencyMismatches == 0;
+    std::printf ("%-32s %s  samples %.3g (at %zu)  meters %.3g  lamp mismatches %zu  latency mismatches %zu\n", name.c_str(),
+                 ok ? "ok  " : "FAIL", worstSample, worstSampleAt, worstMeter, lampMismatches, latencyMismatches);
+    return ok;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    const char* only = argc > 1 ? argv[1] : nullptr;
+
+    // halvane_chain_digest [CASE-FILTER]  |  --write DIR [CASE-FILTER]  |  --compare DIR [CASE-FILTER]
+    std::string mode, dir;
+    int next = 1;
+    if (argc > 2 && (std::strcmp (argv[1], "--write") == 0 || std::strcmp (argv[1], "--compare") == 0))
+    {
+        mode = argv[1];
+        dir = argv[2];
+        next = 3;
+    }
+    const char* only = argc > next ? argv[next] : nullptr;
+    if (mode == "--write")
+        juce::File (dir).createDirectory();
+
+    int failures = 0;
     for (const auto& c : makeCases())
     {
         if (only != nullptr && c.name.find (only) == std::string::npos)
             continue;
-        std::printf ("%-32s %016llx\n", c.name.c_str(), static_cast<unsigned long long> (run (c)));
+
+        if (mode.empty())
+        {
+            std::printf ("%-32s %016llx\n", c.name.c_str(), static_cast<unsigned long long> (run (c)));
+        }
+        else
+        {
+            Outputs now;
+            run (c, &now);
+            const std::string path = dir + "/" + c.name + ".bin";
+            if (mode == "--write")
+            {
+                const bool saved = save (path, now);
+                std::printf ("%-32s %s\n", c.name.c_str(), saved ? "written" : "FAIL: cannot write");
+                failures += saved ? 0 : 1;
+            }
+            else
+            {
+                Outputs stored;
+                if (! load (path, stored))
+                {
+                    std::printf ("%-32s FAIL: no stored outputs in %s\n", c.name.c_str(), path.c_str());
+                    ++failures;
+                }
+                else if (! compare (c.name, now, stored))
+                {
+                    ++failures;
+                }
+            }
+        }
         std::fflush (stdout);
     }
-    return 0;
+    if (! mode.empty())
+        std::printf ("%d case(s) failed\n", failures);
+    return failures == 0 ? 0 : 1;
 }

@@ -157,7 +157,7 @@ void oversamplerRoundTrip (benchmark::State& state)
     const int blockSize = static_cast<int> (state.range (1));
 
     tavrin::MultistageOversampler<float> oversampler;
-    oversampler.prepare (blockSize, 2, factor, tavrin::FilterQuality::standard);
+    oversampler.prepare (blockSize, 2, factor);
     tavrin::compat::AudioBuffer<float> io (2, blockSize);
     for (int c = 0; c < 2; ++c)
         for (int n = 0; n < blockSize; ++n)

@@ -14,6 +14,30 @@ float DcBlocker::coefficientFor (double sampleRate) noexcept
     return static_cast<float> (std::clamp (r, 0.9, 0.9999));
 }
 
+HALVANE_BLOCK_PASS
+void DcBlocker::processBlock (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (numChannels == 1)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            channels[0][i] = process (0, channels[0][i]);
+        return;
+    }
+
+    using Floats = float __attribute__ ((vector_size (8)));   // the two channels side by side
+    Floats in { x1[0], x1[1] }, out { y1[0], y1[1] };
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const Floats y = step (Floats { channels[0][i], channels[1][i] }, in, out, coefficient);
+        channels[0][i] = y[0];
+        channels[1][i] = y[1];
+    }
+    x1[0] = in[0];
+    x1[1] = in[1];
+    y1[0] = out[0];
+    y1[1] = out[1];
+}
+
 void DcBlocker::clearState() noexcept
 {
     x1[0] = x1[1] = 0.0f;
@@ -22,11 +46,8 @@ void DcBlocker::clearState() noexcept
 
 void ChannelStrip::prepare (double sampleRate, int numChannels, int outTransformer)
 {
-    const double rp = std::max (sampleRate, 1.0);
-    preparedChannels = numChannels;
-
     tubeInput.prepare (sampleRate, numChannels);
-    optLeveler.prepare (numChannels > 1 ? 2 : 1, rp);
+    optLeveler.prepare (sampleRate, numChannels > 1 ? 2 : 1);
     eq.prepare (sampleRate, numChannels);
     compressor.prepare (sampleRate, numChannels);
     tubeSat.prepare (sampleRate, numChannels);
@@ -81,59 +102,45 @@ namespace
 } // namespace
 
 template <int numChannels>
-void ChannelStrip::runStages (float* const* channels, int numSamples,
-                              const TubeInputDSP::Params& tubeInputParams,
-                              const OptLevelerDSP::Params& optLevelerParams,
-                              const EqDSP::Params& eqParams,
-                              const CompressorDSP::Params& compressorParams,
-                              const TubeSatDSP::Params& tubeSatParams,
-                              bool eqBeforeComp) noexcept
+void ChannelStrip::runStages (float* const* channels, int numSamples, const ChainSettings& settings) noexcept
 {
-    tubeInput.processBlock (channels, numChannels, numSamples, tubeInputParams);
+    tubeInput.processBlock (channels, numChannels, numSamples, settings.tubeInput);
 
     // A stage that passes its input unchanged and moves no state for this block's settings is skipped
     // (the equaliser and the compressor check for themselves).
-    if (OptLevelerDSP::isActive (optLevelerParams))
+    if (OptLevelerDSP::isActive (settings.optLeveler))
         forEachSample<numChannels> (channels, numSamples,
-                                    [&] (int j, float x) { return optLeveler.process (j, x, optLevelerParams); });
+                                    [&] (int j, float x) { return optLeveler.process (j, x, settings.optLeveler); });
 
-    if (eqBeforeComp)
+    if (settings.eqBeforeComp)
     {
-        eq.processBlock (channels, numChannels, numSamples, eqParams);
-        compressor.processBlock (channels, numChannels, numSamples, compressorParams);
+        eq.processBlock (channels, numChannels, numSamples, settings.eq);
+        compressor.processBlock (channels, numChannels, numSamples, settings.compressor);
     }
     else
     {
-        compressor.processBlock (channels, numChannels, numSamples, compressorParams);
-        eq.processBlock (channels, numChannels, numSamples, eqParams);
+        compressor.processBlock (channels, numChannels, numSamples, settings.compressor);
+        eq.processBlock (channels, numChannels, numSamples, settings.eq);
     }
 
-    tubeSat.processBlock (channels, numChannels, numSamples, tubeSatParams);
-    forEachSample<numChannels> (channels, numSamples, [&] (int j, float x) { return dcBlocker.process (j, x); });
+    tubeSat.processBlock (channels, numChannels, numSamples, settings.tubeSat);
+    dcBlocker.processBlock (channels, numChannels, numSamples);
 }
 
-void ChannelStrip::runDSP (float* const* channels, int numChannels, int numSamples,
-                           const TubeInputDSP::Params& tubeInputParams,
-                           const OptLevelerDSP::Params& optLevelerParams,
-                           const EqDSP::Params& eqParams,
-                           const CompressorDSP::Params& compressorParams,
-                           const TubeSatDSP::Params& tubeSatParams,
-                           const MsMatrixDSP::Params& msMatrixParams,
-                           const LimiterDSP::Params& limiterParams,
-                           bool eqBeforeComp) noexcept
+void ChannelStrip::runDSP (float* const* channels, int numChannels, int numSamples, const ChainSettings& settings) noexcept
 {
     const int nCh = std::min (numChannels, 2);
 
     // Block head: smoother targets, the stored output transformer type, the equaliser's bands.
-    tubeInput.setTargets (tubeInputParams);
-    tubeSat.setTargets (tubeSatParams);
-    limiter.setOutputTargets (limiterParams);
-    if (eqParams.eqEnabled)
-        eq.updateBands (eqParams);
+    tubeInput.setTargets (settings.tubeInput);
+    tubeSat.setTargets (settings.tubeSat);
+    limiter.setOutputTargets (settings.limiter);
+    if (settings.eq.eqEnabled)
+        eq.updateBands (settings.eq);
 
     if (numSamples <= 0)
     {
-        limiter.updateLimiterActive (limiterParams);
+        limiter.updateLimiterActive (settings.limiter);
         return;
     }
 
@@ -141,29 +148,26 @@ void ChannelStrip::runDSP (float* const* channels, int numChannels, int numSampl
     {
         for (int n = 0; n < numSamples; ++n)
             tubeInput.advanceSamplePeriod();
-        limiter.processOutput (channels, 0, numSamples, limiterParams);
-        limiter.updateLimiterActive (limiterParams);
+        limiter.processOutput (channels, 0, numSamples, settings.limiter);
+        limiter.updateLimiterActive (settings.limiter);
         tubeInput.publishIndicator();
         return;
     }
 
     // Stage by stage over the block: each stage's state depends only on its own input and its own
     // earlier samples, and within a stage the samples keep their order (channel 0 then 1 in each
-    // sample period), so this equals running every sample through the whole chain in turn. The
-    // two channels' independent work then sits side by side in each loop.
+    // sample period), so this equals running every sample through the whole chain in turn.
     if (nCh == 2)
-        runStages<2> (channels, numSamples, tubeInputParams, optLevelerParams, eqParams, compressorParams,
-                      tubeSatParams, eqBeforeComp);
+        runStages<2> (channels, numSamples, settings);
     else
-        runStages<1> (channels, numSamples, tubeInputParams, optLevelerParams, eqParams, compressorParams,
-                      tubeSatParams, eqBeforeComp);
+        runStages<1> (channels, numSamples, settings);
 
-    if (nCh == 2 && msMatrixParams.msEnabled)
-        msMatrix.process (channels[0], channels[1], numSamples, msMatrixParams);
+    if (nCh == 2 && settings.msMatrix.msEnabled)
+        msMatrix.process (channels[0], channels[1], numSamples, settings.msMatrix);
 
-    limiter.process (channels, nCh, numSamples, limiterParams);
-    limiter.processOutput (channels, nCh, numSamples, limiterParams);
-    limiter.updateLimiterActive (limiterParams);
+    limiter.process (channels, nCh, numSamples, settings.limiter);
+    limiter.processOutput (channels, nCh, numSamples, settings.limiter);
+    limiter.updateLimiterActive (settings.limiter);
     tubeInput.publishIndicator();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // The channel-strip chain: every stage of the strip in signal order, the chain's DC blocker, and
-// runDSP, the per-sample engine that the processor's block callback calls once per block (after
-// upsampling when oversampling is on). Audio thread: runDSP and updateRateInPlace. Message thread
-// (or with processing suspended): prepare and reset.
+// runDSP, the engine that the processor's block callback calls once per block (after upsampling
+// when oversampling is on). Audio thread: runDSP and updateRateInPlace. Message thread (or with
+// processing suspended): prepare and reset.
 
 #include "dsp/CompressorDSP.h"
 #include "dsp/EqDSP.h"
@@ -15,6 +15,20 @@
 
 namespace halvane
 {
+
+/** Everything the chain reads from the parameters for one block: the seven stage records and the
+    order switch. Filled once per block, field by field by name. */
+struct ChainSettings
+{
+    TubeInputDSP::Params tubeInput;
+    OptLevelerDSP::Params optLeveler;
+    EqDSP::Params eq;
+    CompressorDSP::Params compressor;
+    TubeSatDSP::Params tubeSat;
+    MsMatrixDSP::Params msMatrix;
+    LimiterDSP::Params limiter;
+    bool eqBeforeComp = true;   // eqCompOrder: compressor (equaliser (x)) when set
+};
 
 /** The chain's DC blocker: y = R((x + y1) - x1) per channel, a 20 Hz one-pole high-pass. */
 struct DcBlocker
@@ -30,13 +44,20 @@ struct DcBlocker
 
     void clearState() noexcept;
 
-    float process (int channel, float x) noexcept
+    /** The step, for one channel (T = float) or two side by side (a vector of two floats). */
+    template <typename T>
+    static T step (T x, T& previousIn, T& previousOut, float r) noexcept
     {
-        const float y = coefficient * ((x + y1[channel]) - x1[channel]);
-        x1[channel] = x;
-        y1[channel] = y;
+        const T y = r * ((x + previousOut) - previousIn);
+        previousIn = x;
+        previousOut = y;
         return y;
     }
+
+    float process (int channel, float x) noexcept { return step (x, x1[channel], y1[channel], coefficient); }
+
+    /** process() over a block of numChannels (1 or 2) channels, in place. */
+    void processBlock (float* const* channels, int numChannels, int numSamples) noexcept;
 };
 
 class ChannelStrip
@@ -56,15 +77,7 @@ public:
     void clearAfterNonFinite() noexcept;
 
     /** Processes numSamples samples of the first min(numChannels, 2) channels in place. */
-    void runDSP (float* const* channels, int numChannels, int numSamples,
-                 const TubeInputDSP::Params& tubeInputParams,
-                 const OptLevelerDSP::Params& optLevelerParams,
-                 const EqDSP::Params& eqParams,
-                 const CompressorDSP::Params& compressorParams,
-                 const TubeSatDSP::Params& tubeSatParams,
-                 const MsMatrixDSP::Params& msMatrixParams,
-                 const LimiterDSP::Params& limiterParams,
-                 bool eqBeforeComp) noexcept;
+    void runDSP (float* const* channels, int numChannels, int numSamples, const ChainSettings& settings) noexcept;
 
     // The stages, in signal order (construction order: their tolerances are drawn here).
     TubeInputDSP tubeInput;
@@ -79,15 +92,7 @@ public:
 private:
     /** The per-channel stages (tube input to DC blocker) over a block of numChannels (1 or 2) channels. */
     template <int numChannels>
-    void runStages (float* const* channels, int numSamples,
-                    const TubeInputDSP::Params& tubeInputParams,
-                    const OptLevelerDSP::Params& optLevelerParams,
-                    const EqDSP::Params& eqParams,
-                    const CompressorDSP::Params& compressorParams,
-                    const TubeSatDSP::Params& tubeSatParams,
-                    bool eqBeforeComp) noexcept;
-
-    int preparedChannels = 2;
+    void runStages (float* const* channels, int numSamples, const ChainSettings& settings) noexcept;
 };
 
 } // namespace halvane

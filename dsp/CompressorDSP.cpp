@@ -1,7 +1,5 @@
 #include "dsp/CompressorDSP.h"
 
-#include "dsp/ChainConventions.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +7,7 @@ namespace halvane
 {
 
 //==============================================================================
-void VariableMuCompressor::prepare (int numChannels, double newSampleRate)
+void VariableMuCompressor::prepare (double newSampleRate, int numChannels)
 {
     states.resize (static_cast<std::size_t> (std::max (numChannels, 1)));
     reset();
@@ -23,15 +21,14 @@ void VariableMuCompressor::setSampleRate (double newSampleRate) noexcept
     // is computed here instead of two exponentials per sample.
     for (std::size_t i = 0; i < kTimeConstants.size(); ++i)
     {
-        coefficients[i].attack = envelopeCoefficient (kTimeConstants[i].attackMs, sampleRate);
-        coefficients[i].release = envelopeCoefficient (kTimeConstants[i].releaseMs, sampleRate);
+        table[i].attack = envelopeCoefficient (kTimeConstants[i].attackMs, sampleRate);
+        table[i].release = envelopeCoefficient (kTimeConstants[i].releaseMs, sampleRate);
     }
 }
 
 void VariableMuCompressor::reset() noexcept
 {
-    for (auto& s : states)
-        s = ChannelState {};
+    std::fill (states.begin(), states.end(), State<double> {});
 }
 
 double VariableMuCompressor::envelopeCoefficient (double timeMs, double rate) noexcept
@@ -41,44 +38,19 @@ double VariableMuCompressor::envelopeCoefficient (double timeMs, double rate) no
     return 1.0 - std::exp (-1.0 / (timeMs * rate * 0.001));
 }
 
-double VariableMuCompressor::process (int channel, double o, int position, double thresholdDb) noexcept
+VariableMuCompressor::Coefficients VariableMuCompressor::coefficientsFor (int position, double thresholdDb) const noexcept
 {
-    auto& s = states[static_cast<std::size_t> (clampChannel (channel, getNumChannels()))];
-    const auto& c = coefficients[static_cast<std::size_t> (position)];
-
-    s.envelope = s.envelope + (o > s.envelope ? c.attack : c.release) * (o - s.envelope);
-
-    if (! (thresholdDb == quietThresholdDb))
-    {
-        quietThresholdDb = thresholdDb;
-        quietEnvelope = levelBelowThreshold (thresholdDb, kSilenceDb);
-    }
-
-    // Under the threshold the knee is 0 and the target exp(-0) = 1: skip the logarithm there.
-    double knee = 0.0;
-    if (! (s.envelope <= quietEnvelope))
-    {
-        const double levelDb = s.envelope > 1e-10 ? 20.0 * std::log10 (s.envelope) : kSilenceDb;
-        if (levelDb > thresholdDb)
-        {
-            const double over = levelDb - thresholdDb;
-            knee = over < 6.0 ? over * over / 12.0 : over - 3.0;   // 6 dB soft knee
-        }
-    }
-
-    const double target = knee == 0.0 ? 1.0 : std::clamp (std::exp (-kGainExponent * knee / 20.0), kGainFloor, 1.0);
-    s.gain = s.gain + kGainSmoothing * (target - s.gain);
-    s.meterGain = s.gain;
-    return s.gain;
+    const auto& p = table[static_cast<std::size_t> (std::clamp (position, 0, static_cast<int> (table.size()) - 1))];
+    return { p.attack, p.release, thresholdDb, levelBelowThreshold (thresholdDb, kSilenceDb) };
 }
 
 //==============================================================================
-void CompressorDSP::prepare (double newSampleRate, int channels, int)
+void CompressorDSP::prepare (double newSampleRate, int channels)
 {
     sampleRate = std::max (newSampleRate, 1.0);
     numChannels = channels < 2 ? 1 : 2;
-    variMu.prepare (numChannels, sampleRate);
-    vca.prepare (numChannels, sampleRate);
+    variMu.prepare (sampleRate, numChannels);
+    vca.prepare (sampleRate, numChannels);
     prepareSidechainFilter();
     colourTolerance = VcaCompressor::drawToleranceGain();
     clearLinkState();
@@ -92,7 +64,7 @@ void CompressorDSP::updateSampleRateInPlace (double newSampleRate) noexcept
 {
     sampleRate = std::max (newSampleRate, 1.0);
     variMu.setSampleRate (sampleRate);
-    vca.prepare (numChannels, sampleRate);   // same channel count: resets without allocating
+    vca.prepare (sampleRate, numChannels);   // same channel count: resets without allocating
     prepareSidechainFilter();
     cacheValid = false;
     for (auto* glide : { &inputGainGlide, &outputGainGlide, &mixGlide })
@@ -109,7 +81,7 @@ void CompressorDSP::reset() noexcept
 
 void CompressorDSP::prepareSidechainFilter()
 {
-    sidechainFilter.prepare (numChannels, sampleRate);
+    sidechainFilter.prepare (sampleRate, numChannels);
     sidechainFilter.setCutoffAndResonance (std::max (std::min (0.49 * sampleRate, kSidechainCutoffHz), 20.0), 0.0);
 }
 
@@ -127,7 +99,7 @@ int CompressorDSP::getNumMeterChannels() const noexcept
 
 double CompressorDSP::getMeterGain (int channel) const noexcept
 {
-    return lastType == 0 ? variMu.getState (channel).meterGain : vca.getRecord (channel).meterGain;
+    return lastType == 0 ? variMu.getState (channel).gain : vca.getMeterGain (channel);
 }
 
 const CompressorDSP::Settings& CompressorDSP::settingsFor (const Params& p) noexcept
@@ -147,11 +119,10 @@ const CompressorDSP::Settings& CompressorDSP::settingsFor (const Params& p) noex
 
     Settings s;
     s.inputGain = 1.0 + 15.0 * input * input;
-    s.thresholdDb = 40.0 * static_cast<double> (p.compThreshold) - 40.0;
     s.outputGain = 4.0 * output * output;
     s.mix = std::clamp (static_cast<double> (p.compMix), 0.0, 1.0);
-    const int tableIndex = kVariMuTcMap[static_cast<std::size_t> (std::clamp (p.compTimeConst, 0, 2))];
-    s.timePosition = std::clamp (tableIndex, 0, static_cast<int> (VariableMuCompressor::kTimeConstants.size()) - 1);
+    const int position = kVariMuTcMap[static_cast<std::size_t> (std::clamp (p.compTimeConst, 0, 2))];
+    s.variMu = variMu.coefficientsFor (position, 40.0 * static_cast<double> (p.compThreshold) - 40.0);
 
     VcaCompressor::Params vcaParams;
     vcaParams.threshold = p.compThreshold;
@@ -160,28 +131,13 @@ const CompressorDSP::Settings& CompressorDSP::settingsFor (const Params& p) noex
     vcaParams.release = p.compRelease;
     vcaParams.output = p.compOutput;
     vcaParams.mix = p.compMix;
-    vcaParams.hardKnee = 0;
+    vcaParams.hardKnee = false;
     s.vca = vca.makeCoefficients (vcaParams);
 
     cachedParams = p;
     cachedSettings = s;
     cacheValid = true;
     return cachedSettings;
-}
-
-float CompressorDSP::detectorInput (int channel, float x, const Params& p) noexcept
-{
-    const float a = p.compScHpf ? sidechainFilter.processAll (channel, x).highpass : x;
-    lastSidechain[channel] = a;
-
-    if (! (p.compStereoLink && numChannels == 2))
-        return a;
-
-    // Both channels detect on the linked peak of the previous sample period; channel 1 closes it.
-    const float linked = linkedDetector;
-    if (channel == 1)
-        linkedDetector = std::max (std::abs (lastSidechain[0]), std::abs (lastSidechain[1]));
-    return linked;
 }
 
 void CompressorDSP::setGainTargets (const Settings& s) noexcept
@@ -197,14 +153,128 @@ void CompressorDSP::setGainTargets (const Settings& s) noexcept
     }
 }
 
-bool CompressorDSP::gainsSettled() const noexcept
+void CompressorDSP::nextGains (const Settings& s, SignalGains* gains, int length) noexcept
 {
-    return inputGainGlide.isSettled() && outputGainGlide.isSettled() && mixGlide.isSettled();
+    int i = 0;
+    for (; i < length && ! (inputGainGlide.isSettled() && outputGainGlide.isSettled() && mixGlide.isSettled()); ++i)
+        gains[i] = { inputGainGlide.step(), outputGainGlide.step(), mixGlide.step() };
+    std::fill (gains + i, gains + length, SignalGains { s.inputGain, s.outputGain, s.mix });
 }
 
-CompressorDSP::SignalGains CompressorDSP::stepGains() noexcept
+template <typename T>
+void CompressorDSP::detectorInputs (const T* x, const T* sidechain, T* a, int channel, int length, const Params& p) noexcept
 {
-    return { inputGainGlide.step(), outputGainGlide.step(), mixGlide.step() };
+    constexpr int count = lanes::kCount<T>;
+    const bool linked = p.compStereoLink && numChannels == 2;
+    for (int i = 0; i < length; ++i)
+    {
+        for (int c = 0; c < count; ++c)
+            lastSidechain[channel + c] = static_cast<float> (lanes::get (sidechain[i], c));
+        if (! linked)
+        {
+            a[i] = sidechain[i];
+            continue;
+        }
+        // Both channels detect on the linked peak of the previous sample period; channel 1 closes it.
+        a[i] = lanes::broadcast<T> (static_cast<double> (linkedDetector));
+        if (channel + count - 1 == 1)
+            linkedDetector = std::max (std::abs (lastSidechain[0]), std::abs (lastSidechain[1]));
+    }
+    static_cast<void> (x);
+}
+
+template <typename T>
+HALVANE_BLOCK_PASS
+void CompressorDSP::variMuChunk (const T* x, const T* a, T* out, int channel, int length, const Settings& s,
+                                 const SignalGains* gains) noexcept
+{
+    constexpr int count = lanes::kCount<T>;
+    auto state = lanes::gather<T> (variMu.stateOf (channel), variMu.stateOf (channel + count - 1));
+
+    // The gain recursion, then the wet path's soft ceiling (a tanh beyond 0.3, outside the
+    // recursion) for the whole chunk.
+    T wet[kChunkSize];
+    double arguments[static_cast<std::size_t> (kChunkSize * count)];
+    for (int i = 0; i < length; ++i)
+    {
+        const double m = gains[i].input;
+        const T g = VariableMuCompressor::step (state, s.variMu, lanes::abs (m * a[i]));
+        wet[i] = m * x[i] * g;
+        lanes::store (arguments + i * count, 1.2 * wet[i]);
+    }
+    fast::tanhInPlace (arguments, length * count);
+    for (int i = 0; i < length; ++i)
+    {
+        const T ceiling = lanes::load<T> (arguments + i * count) / 1.2;   // the tube stage's soft ceiling
+        const T w = lanes::abs (wet[i]) >= kWetCeiling ? ceiling : wet[i];
+        const SignalGains& k = gains[i];
+        out[i] = lanes::toFloat ((k.input * x[i] * (1.0 - k.mix)) * k.output + w * k.output * k.mix);
+    }
+
+    lanes::scatter (state, variMu.stateOf (channel), variMu.stateOf (channel + count - 1));
+}
+
+template <typename T>
+HALVANE_BLOCK_PASS
+void CompressorDSP::vcaChunk (const T* x, const T* a, T* out, int channel, int length, const Settings& s,
+                              const SignalGains* gains) noexcept
+{
+    constexpr int count = lanes::kCount<T>;
+    auto state = lanes::gather<T> (vca.stateOf (channel), vca.stateOf (channel + count - 1));
+
+    T tanhs[kChunkSize];
+    VcaCompressor::softLimitTanhs (a, tanhs, length);
+    for (int i = 0; i < length; ++i)
+    {
+        const auto core = vca.core (state, s.vca, tanhs[i], x[i]);
+
+        // Effective gain of output gain and mix; near-silent input passes at unity.
+        const T mixed = VcaCompressor::mixOutput (gains[i].output, gains[i].mix, x[i], core.coloured);
+        const T effective = lanes::toFloat (mixed / x[i]);
+        const T m = lanes::abs (x[i]) > kVcaBypassLevel ? effective : lanes::broadcast<T> (1.0);
+        out[i] = lanes::toFloat (VcaCompressor::colour (m * x[i] * colourTolerance, colourTolerance, m));
+    }
+
+    lanes::scatter (state, vca.stateOf (channel), vca.stateOf (channel + count - 1));
+}
+
+template <typename T>
+HALVANE_BLOCK_PASS
+void CompressorDSP::runChunk (float* const* channels, int channel, int start, int length, const Params& p,
+                              const Settings& s, const SignalGains* gains) noexcept
+{
+    constexpr int count = lanes::kCount<T>;
+    float* const inputs[] = { channels[0] + start, count > 1 ? channels[1] + start : nullptr };
+
+    T x[kChunkSize], sidechain[kChunkSize], a[kChunkSize], out[kChunkSize];
+    for (int i = 0; i < length; ++i)
+        for (int c = 0; c < count; ++c)
+            lanes::set (x[i], c, static_cast<double> (inputs[c][i]));
+
+    // The sidechain high-pass depends only on the input: the chunk's, before the detector.
+    if (p.compScHpf)
+    {
+        float filtered[2][kChunkSize];
+        float* const outputs[] = { filtered[0], filtered[1] };
+        sidechainFilter.highpassBlock (inputs, outputs, channel, count, length);
+        for (int i = 0; i < length; ++i)
+            for (int c = 0; c < count; ++c)
+                lanes::set (sidechain[i], c, static_cast<double> (filtered[c][i]));
+    }
+    else
+    {
+        std::copy (x, x + length, sidechain);
+    }
+    detectorInputs (x, sidechain, a, channel, length, p);
+
+    if (p.compType != 0)
+        vcaChunk (x, a, out, channel, length, s, gains);
+    else
+        variMuChunk (x, a, out, channel, length, s, gains);
+
+    for (int i = 0; i < length; ++i)
+        for (int c = 0; c < count; ++c)
+            inputs[c][i] = static_cast<float> (lanes::get (out[i], c));
 }
 
 float CompressorDSP::process (int channel, float x, const Params& p) noexcept
@@ -212,18 +282,15 @@ float CompressorDSP::process (int channel, float x, const Params& p) noexcept
     if (! isActive (p))
         return x;
 
-    const int ch = clampChannel (channel, numChannels);
-    const float a = detectorInput (ch, x, p);
     lastType = p.compType;
     const Settings& s = settingsFor (p);
     setGainTargets (s);
-
-    // The glides step once per sample period, on its first channel.
-    if (gainsSettled() && ch == 0)
-        glidingGains = { s.inputGain, s.outputGain, s.mix };
-    else if (ch == 0)
-        glidingGains = stepGains();
-    return p.compType != 0 ? processVca (ch, x, a, s, glidingGains) : processVariMu (ch, x, a, s, glidingGains);
+    if (channel == 0)   // the glides step once per sample period
+        nextGains (s, &periodGains, 1);
+    float sample = x;
+    float* const channels[] = { &sample };
+    runChunk<double> (channels, clampChannel (channel, numChannels), 0, 1, p, s, &periodGains);
+    return sample;
 }
 
 void CompressorDSP::processBlock (float* const* channels, int numBlockChannels, int numSamples, const Params& p) noexcept
@@ -231,52 +298,29 @@ void CompressorDSP::processBlock (float* const* channels, int numBlockChannels, 
     if (! isActive (p) || numSamples <= 0)
         return;
 
+    const int n = std::min (numBlockChannels, 2);
+    if (n == 2 && numChannels < 2)
+    {
+        // Two channels through a one-channel compressor: they share its state, one sample after another.
+        for (int i = 0; i < numSamples; ++i)
+            for (int c = 0; c < n; ++c)
+                channels[c][i] = process (c, channels[c][i], p);
+        return;
+    }
+
     lastType = p.compType;
     const Settings& s = settingsFor (p);   // the record holds still for the block
     setGainTargets (s);
-    const int n = std::min (numBlockChannels, 2);
-    const auto run = [&] (int i, const SignalGains& gains) {
-        for (int c = 0; c < n; ++c)
-        {
-            const int ch = clampChannel (c, numChannels);
-            float& x = channels[c][i];
-            const float a = detectorInput (ch, x, p);
-            x = p.compType != 0 ? processVca (ch, x, a, s, gains) : processVariMu (ch, x, a, s, gains);
-        }
-    };
-
-    int i = 0;
-    for (; i < numSamples && ! gainsSettled(); ++i)
-        run (i, glidingGains = stepGains());
-
-    const SignalGains settled { s.inputGain, s.outputGain, s.mix };
-    for (; i < numSamples; ++i)
-        run (i, settled);
-}
-
-float CompressorDSP::processVariMu (int channel, float x, float a, const Settings& s, const SignalGains& gains) noexcept
-{
-    const double m = gains.input;
-    const double g = variMu.process (channel, std::abs (m * a), s.timePosition, s.thresholdDb);
-
-    double wet = m * x * g;
-    if (std::abs (wet) >= kWetCeiling)
-        wet = std::tanh (1.2 * wet) / 1.2;   // the tube stage's soft ceiling
-
-    return static_cast<float> ((m * x * (1.0 - gains.mix)) * gains.output + wet * gains.output * gains.mix);
-}
-
-float CompressorDSP::processVca (int channel, float x, float a, const Settings& s, const SignalGains& gains) noexcept
-{
-    const auto core = vca.processCore (channel, a, x, s.vca);
-
-    // Effective gain of output gain and mix; near-silent input passes at unity.
-    float m = 1.0f;
-    if (std::abs (x) > kVcaBypassLevel)
-        m = static_cast<float> ((1.0 - gains.mix) * x * gains.output + core.coloured * gains.output * gains.mix) / x;
-
-    const double b = static_cast<double> (m) * x * colourTolerance;
-    return static_cast<float> (VcaCompressor::applyColour (b, colourTolerance, m));
+    for (int start = 0; start < numSamples; start += kChunkSize)
+    {
+        const int length = std::min (kChunkSize, numSamples - start);
+        SignalGains gains[kChunkSize];
+        nextGains (s, gains, length);
+        if (n == 2)
+            runChunk<Pair> (channels, 0, start, length, p, s, gains);
+        else if (n == 1)
+            runChunk<double> (channels, 0, start, length, p, s, gains);
+    }
 }
 
 } // namespace halvane

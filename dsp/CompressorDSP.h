@@ -3,10 +3,16 @@
 // The strip's compressor: "Vari-Mu" (variable-mu tube law with a six-position time-constant table)
 // or "VCA" (feed-forward RMS on the VcaCompressor primitive), with sidechain high-pass, stereo
 // link, mix and output gain. Exposes per-channel meter gains for the gain-reduction meters.
-// Audio thread: process, updateSampleRateInPlace and the meter reads after the block.
+//
+// Each mode's steps are written once, for one channel (T = double) or two side by side (T = Pair),
+// and run over chunks of samples: the sidechain filter first (it depends only on the input), the
+// stereo link, the gain recursion, then the mode's saturating curve for the whole chunk at once
+// and the output mix. process() is that pass over one sample of one channel.
+// Audio thread: process, processBlock, updateSampleRateInPlace and the meter reads after the block.
 // Message thread (or with processing suspended): prepare and reset.
 
 #include "dsp/ChainConventions.h"
+#include "dsp/primitives/Lanes.h"
 #include "dsp/primitives/StateVariableFilter.h"
 #include "dsp/primitives/VcaCompressor.h"
 
@@ -38,50 +44,90 @@ public:
     static constexpr double kGainSmoothing = 0.05;
     static constexpr double kSilenceDb = -200.0;   // level of an envelope at or below 1e-10
 
-    struct ChannelState
+    /** A channel's envelope and gain: one channel or two side by side. */
+    template <typename T>
+    struct State
     {
-        double envelope = 0.0;    // peak envelope of the detector input
-        double gain = 1.0;        // smoothed linear gain
-        double meterGain = 1.0;   // gain published to the meters
+        T envelope {};                         // peak envelope of the detector input
+        T gain = lanes::broadcast<T> (1.0);    // smoothed linear gain, also what the meters show
+
+        template <typename F, typename... R>
+        static void fields (F&& f, R&... r) { f (r.envelope...); f (r.gain...); }
     };
 
-    /** Envelope coefficients of one switch position at the table's sample rate. */
+    /** What a step reads: one switch position's envelope coefficients and the threshold. */
     struct Coefficients
+    {
+        double attack = 1.0;
+        double release = 1.0;
+        double thresholdDb = 0.0;
+        double quietEnvelope = -1.0;   // envelope at or below which the level cannot exceed the threshold
+    };
+
+    /** One step on detector input o (already |input gain x sidechain|): envelope, level, knee,
+        static gain, smoothing. Returns g. */
+    template <typename T>
+    static T step (State<T>& s, const Coefficients& c, T o) noexcept
+    {
+        s.envelope = s.envelope + (o > s.envelope ? lanes::broadcast<T> (c.attack) : lanes::broadcast<T> (c.release)) * (o - s.envelope);
+
+        // Under the threshold the knee is 0 and the target exp(-0) = 1: the logarithm and the
+        // exponential are taken only for a lane above it.
+        T target = lanes::broadcast<T> (1.0);
+        if (! lanes::any (! (s.envelope <= c.quietEnvelope)))
+        {
+            s.gain = s.gain + kGainSmoothing * (target - s.gain);
+            return s.gain;
+        }
+        for (int k = 0; k < lanes::kCount<T>; ++k)
+        {
+            const double envelope = lanes::get (s.envelope, k);
+            if (envelope <= c.quietEnvelope)
+                continue;
+            const double levelDb = envelope > 1e-10 ? 20.0 * std::log10 (envelope) : kSilenceDb;
+            if (levelDb > c.thresholdDb)
+            {
+                const double over = levelDb - c.thresholdDb;
+                const double knee = over < 6.0 ? over * over / 12.0 : over - 3.0;   // 6 dB soft knee
+                lanes::set (target, k, std::clamp (std::exp (-kGainExponent * knee / 20.0), kGainFloor, 1.0));
+            }
+        }
+        s.gain = s.gain + kGainSmoothing * (target - s.gain);
+        return s.gain;
+    }
+
+    /** 1 - exp(-1/(t fs 0.001)) for a time constant t in ms; 1 when t <= 0. */
+    static double envelopeCoefficient (double timeMs, double sampleRate) noexcept;
+
+    /** Sizes numChannels states (no allocation when unchanged), resets them, computes the table. */
+    void prepare (double sampleRate, int numChannels);
+
+    /** Recomputes the table coefficients for a new rate; the channel states are kept. */
+    void setSampleRate (double sampleRate) noexcept;
+
+    /** Every state back to envelope 0, gain 1. */
+    void reset() noexcept;
+
+    /** The step's coefficients for a switch position (0..5) and a threshold. */
+    Coefficients coefficientsFor (int position, double thresholdDb) const noexcept;
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    double getAttackCoefficient (int position) const noexcept { return table[static_cast<std::size_t> (position)].attack; }
+    double getReleaseCoefficient (int position) const noexcept { return table[static_cast<std::size_t> (position)].release; }
+    int getNumChannels() const noexcept { return static_cast<int> (states.size()); }
+    State<double>& stateOf (int channel) noexcept { return states[static_cast<std::size_t> (clampChannel (channel, getNumChannels()))]; }
+    const State<double>& getState (int channel) const noexcept { return states[static_cast<std::size_t> (channel)]; }
+
+private:
+    struct Position
     {
         double attack = 1.0;
         double release = 1.0;
     };
 
-    /** Sizes numChannels states (no allocation when unchanged), resets them, computes the table. */
-    void prepare (int numChannels, double sampleRate);
-
-    /** Recomputes the table coefficients for a new rate; the channel states are kept. */
-    void setSampleRate (double sampleRate) noexcept;
-
-    /** Every state back to envelope 0, gain 1, meter gain 1. */
-    void reset() noexcept;
-
-    /** One step on detector input o (already |input gain x sidechain|) with the given switch
-        position (0..5) and threshold: envelope, level, knee, static gain, smoothing. Returns g. */
-    double process (int channel, double detectorInput, int position, double thresholdDb) noexcept;
-
-    /** 1 - exp(-1/(t fs 0.001)) for a time constant t in ms; 1 when t <= 0. */
-    static double envelopeCoefficient (double timeMs, double sampleRate) noexcept;
-
-    double getSampleRate() const noexcept { return sampleRate; }
-    const Coefficients& getCoefficients (int position) const noexcept { return coefficients[static_cast<std::size_t> (position)]; }
-    int getNumChannels() const noexcept { return static_cast<int> (states.size()); }
-    const ChannelState& getState (int channel) const noexcept { return states[static_cast<std::size_t> (channel)]; }
-
-private:
     double sampleRate = 44100.0;                              // the table's copy of the rate
-    std::array<Coefficients, kTimeConstants.size()> coefficients {};  // per position, at sampleRate
-    std::vector<ChannelState> states;
-
-    // Envelope at or below which the level cannot exceed the threshold (levelBelowThreshold),
-    // for the threshold it was computed for; the threshold changes per block at most.
-    double quietThresholdDb = std::numeric_limits<double>::quiet_NaN();
-    double quietEnvelope = -1.0;
+    std::array<Position, kTimeConstants.size()> table {};     // per position, at sampleRate
+    std::vector<State<double>> states;
 };
 
 class CompressorDSP
@@ -107,11 +153,11 @@ public:
     static constexpr std::array<int, 3> kVariMuTcMap { { 0, 2, 4 } };
 
     static constexpr double kSidechainCutoffHz = 80.0;
-    static constexpr float kVcaBypassLevel = 1e-6f;   // at or below it the VCA mode's M is 1
+    static constexpr double kVcaBypassLevel = static_cast<double> (1e-6f);   // at or below it the VCA mode's M is 1
     static constexpr double kWetCeiling = 0.3;        // the Vari-Mu wet path's soft ceiling starts here
 
     /** Full preparation: clears every state (gains back to 1). */
-    void prepare (double sampleRate, int numChannels, int unused = 0);
+    void prepare (double sampleRate, int numChannels);
 
     /** New rate on the audio thread: the variable-mu states, link state and last type are kept; the
         VCA records and the sidechain filter are prepared anew (same sizes, no allocation). */
@@ -120,10 +166,11 @@ public:
     /** Clears the running state (releaseResources); rates and coefficients stay. */
     void reset() noexcept;
 
+    /** One sample of one channel (the chain calls channel 0, then 1, in each sample period). */
     float process (int channel, float x, const Params& params) noexcept;
 
     /** process() over a block of numChannels (1 or 2) channels, in place, channel 0 then 1 in each
-        sample period; the settings are looked up once. */
+        sample period. */
     void processBlock (float* const* channels, int numChannels, int numSamples, const Params& params) noexcept;
 
     /** Whether process() does anything with these settings (otherwise it returns x and moves no state). */
@@ -148,14 +195,14 @@ private:
     struct Settings
     {
         double inputGain = 1.0;     // Vari-Mu: 1 + 15 compInput^2
-        double thresholdDb = 0.0;   // 40 compThreshold - 40
         double outputGain = 1.0;    // 4 compOutput^2
         double mix = 1.0;           // compMix clamped to [0, 1]
-        int timePosition = 0;       // Vari-Mu switch position, 0..5
+        VariableMuCompressor::Coefficients variMu;
         VcaCompressor::Coefficients vca;
     };
 
-    /** The gains that scale the signal itself: input gain (Vari-Mu), output gain and mix. */
+    /** The gains that scale the signal itself in one sample period: input gain (Vari-Mu), output
+        gain and mix. */
     struct SignalGains
     {
         double input = 1.0;
@@ -164,15 +211,30 @@ private:
     };
 
     const Settings& settingsFor (const Params& params) noexcept;
-    float detectorInput (int channel, float x, const Params& params) noexcept;
-    float processVariMu (int channel, float x, float a, const Settings& settings, const SignalGains& gains) noexcept;
-    float processVca (int channel, float x, float a, const Settings& settings, const SignalGains& gains) noexcept;
 
-    /** Points the gain glides at the settings (the first settings after a prepare are taken at once). */
+    /** Points the gain glides at the settings (the first settings after a prepare apply at once). */
     void setGainTargets (const Settings& settings) noexcept;
-    bool gainsSettled() const noexcept;
-    /** One sample period of the glides. */
-    SignalGains stepGains() noexcept;
+
+    /** The next `length` sample periods' gains: a glide step each while any glide moves, the
+        settings' own values once all are settled. */
+    void nextGains (const Settings& settings, SignalGains* gains, int length) noexcept;
+
+    /** The chunk pass: count lanes' channels from `channel` on, samples start .. start + length. */
+    template <typename T>
+    void runChunk (float* const* channels, int channel, int start, int length, const Params& params,
+                   const Settings& settings, const SignalGains* gains) noexcept;
+
+    template <typename T>
+    void detectorInputs (const T* x, const T* sidechain, T* a, int channel, int length, const Params& params) noexcept;
+
+    template <typename T>
+    void variMuChunk (const T* x, const T* a, T* out, int channel, int length, const Settings& s,
+                      const SignalGains* gains) noexcept;
+
+    template <typename T>
+    void vcaChunk (const T* x, const T* a, T* out, int channel, int length, const Settings& s,
+                   const SignalGains* gains) noexcept;
+
     void prepareSidechainFilter();
     void clearLinkState() noexcept;
 
@@ -190,8 +252,8 @@ private:
     // per sample period, instead of jumping at the block boundary (a jump of up to 24 dB clicks).
     // Settled, the settings' exact values apply. Audio thread; prepared with the module.
     ParamSmoother inputGainGlide, outputGainGlide, mixGlide;
-    bool gainTargetsSet = false;     // false after prepare: the first settings apply without a glide
-    SignalGains glidingGains;        // this sample period's gains while gliding (process())
+    bool gainTargetsSet = false;    // false after prepare: the first settings apply without a glide
+    SignalGains periodGains;        // process(): this sample period's gains, stepped on channel 0
 
     // Settings derived from the last record seen; the record changes at most once per block.
     Params cachedParams;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <type_traits>
 
 namespace halvane
 {
@@ -30,6 +32,11 @@ namespace
     }
 
     float clampQ (float q) noexcept { return std::clamp (q, EqDSP::kMinQ, EqDSP::kMaxQ); }
+
+    /** A bound on a step's values under which a band at unity gain leaves the sum as it is:
+        (1 - 1) x output + y = y for finite, non-zero y and finite output, and every output is at
+        most a few times these values. */
+    constexpr double kUnityBound = 1e30;
 } // namespace
 
 float EqDSP::LinearGain::from (float newDb) noexcept
@@ -52,13 +59,13 @@ void EqDSP::prepareFilters() noexcept
     for (size_t b = 0; b < filters.size(); ++b)
     {
         auto& filter = filters[b];
-        filter.prepare (numChannels, sampleRate);
+        filter.prepare (sampleRate, numChannels);
         const double start = std::min (0.49 * sampleRate, kBandLayouts[b].startCutoffHz);
         filter.setCutoffAndResonance (limitCutoff (start), kBandLayouts[b].startResonance);
     }
 }
 
-void EqDSP::prepare (double newSampleRate, int newNumChannels, int)
+void EqDSP::prepare (double newSampleRate, int newNumChannels)
 {
     sampleRate = std::max (newSampleRate, 1.0);
     numChannels = newNumChannels < 2 ? 1 : 2;
@@ -116,18 +123,169 @@ void EqDSP::updateBands (const Params& params) noexcept
     }
 }
 
-template <typename BandOutput>
-float EqDSP::addBand (float y, float gain, const StateVariableFilter::Step& step, BandOutput output) noexcept
+template <typename T>
+EqDSP::Lanes<T> EqDSP::lanesFrom (int channel) noexcept
 {
-    // A band at exactly unity gain adds fma (+0, o, y): that is y itself whenever y is finite and
-    // non-zero and o finite, and o is finite while the step's values are bounded (each output is
-    // at most a few times their size). The output, and the tanh of its saturation, are then not
-    // needed. Anything else (y zero or not finite, huge or non-finite values) takes the full path,
-    // where the sign of zero and the NaNs come out as they always did.
-    if (gain == 1.0f && std::isfinite (y) && y != 0.0f
-        && std::abs (step.u) <= kUnityBound && std::abs (step.b) <= kUnityBound && std::abs (step.l) <= kUnityBound)
-        return y;
-    return std::fma (gain - 1.0f, output(), y);
+    constexpr int last = lanes::kCount<T> - 1;
+    Lanes<T> s;
+    for (size_t b = 0; b < filters.size(); ++b)
+        s.bands[b] = lanes::gather<T> (filters[b].stateOf (channel), filters[b].stateOf (channel + last));
+    s.opAmp = lanes::gather<T> (opAmps[opAmpIndex (channel)].lanesOf(), opAmps[opAmpIndex (channel + last)].lanesOf());
+    return s;
+}
+
+template <typename T>
+void EqDSP::keep (const Lanes<T>& s, int channel) noexcept
+{
+    constexpr int last = lanes::kCount<T> - 1;
+    for (size_t b = 0; b < filters.size(); ++b)
+        lanes::scatter (s.bands[b], filters[b].stateOf (channel), filters[b].stateOf (channel + last));
+    OpAmpModel::Lanes<double> first, second;
+    lanes::scatter (s.opAmp, first, second);
+    opAmps[opAmpIndex (channel)].keep (first);
+    if constexpr (last > 0)
+        opAmps[opAmpIndex (channel + last)].keep (second);
+}
+
+template <typename T>
+void EqDSP::gainsFor (int length, bool settled, T (&gains)[numBands][kChunkSize]) noexcept
+{
+    for (size_t b = 0; b < numBands; ++b)
+    {
+        if (settled)
+        {
+            const T g = lanes::broadcast<T> (static_cast<double> (linearGains[b].from (gainSmoothers[b].current)));
+            std::fill (gains[b], gains[b] + length, g);
+            continue;
+        }
+        for (int i = 0; i < length; ++i)
+            for (int c = 0; c < lanes::kCount<T>; ++c)
+                lanes::set (gains[b][i], c, static_cast<double> (linearGains[b].from (gainSmoothers[b].step())));
+    }
+}
+
+template <typename T>
+HALVANE_BLOCK_PASS
+void EqDSP::runChunk (float* const* channels, int channel, int start, int length, bool settled, float qLowMid,
+                      float qHighMid) noexcept
+{
+    constexpr int lanesPerSample = lanes::kCount<T>;
+    const float* const inputs[] = { channels[channel], lanesPerSample > 1 ? channels[channel + 1] : nullptr };
+
+    T gains[numBands][kChunkSize];
+    gainsFor (length, settled, gains);
+    bool allUnity = true;
+    for (size_t b = 0; b < numBands; ++b)
+        for (int i = 0; i < (settled ? 1 : length); ++i)   // settled: every sample has the first's gains
+            allUnity = allUnity && ! lanes::any (gains[b][i] != 1.0);
+
+    // The noise, drawn from the low band's source: the four are seeded alike and fed the same
+    // input, so they draw the same numbers, and the others take over its state.
+    T u[kChunkSize];
+    filters[low].noisyInputs (inputs, start, length, u);
+    for (size_t b = lowMid; b < numBands; ++b)
+        filters[b].followNoiseOf (filters[low]);
+
+    // The four filter steps. The sum reads the low band's lowpass, the mid bands' bandpass and the
+    // high band's highpass: five of the eight integrator outputs, saturated after the steps.
+    enum Output { lowL, lowMidB, highMidB, highB, highL, numOutputs };
+    T values[numOutputs][kChunkSize];
+    T x[kChunkSize];
+    for (int i = 0; i < length; ++i)
+        for (int c = 0; c < lanesPerSample; ++c)
+            lanes::set (x[i], c, static_cast<double> (inputs[c][start + i]));
+
+    const Lanes<T> initial = lanesFrom<T> (channel);
+    Lanes<T> s = initial;
+
+    // The four filter steps over the chunk. checked: the non-finite test in every step; unity: the
+    // gains are all 1 and only the bound on the values is kept (the sum is then the input itself),
+    // else the values the sum reads are kept.
+    auto runFilters = [&] (auto checked, auto unity) {
+        constexpr bool withTest = decltype (checked)::value;
+        constexpr bool unityOnly = decltype (unity)::value;
+        T bound {};   // the sum of every value's magnitude: finite and bounded, or not
+        for (int i = 0; i < length; ++i)
+        {
+            const auto lowStep = StateVariableFilter::advance<T, withTest> (s.bands[low], filters[low].getCoefficients(), u[i]);
+            const auto lowMidStep = StateVariableFilter::advance<T, withTest> (s.bands[lowMid], filters[lowMid].getCoefficients(), u[i]);
+            const auto highMidStep = StateVariableFilter::advance<T, withTest> (s.bands[highMid], filters[highMid].getCoefficients(), u[i]);
+            const auto highStep = StateVariableFilter::advance<T, withTest> (s.bands[high], filters[high].getCoefficients(), u[i]);
+            if constexpr (unityOnly)
+            {
+                bound = bound + ((lanes::abs (u[i]) + lanes::abs (lowStep.b)) + (lanes::abs (lowStep.l) + lanes::abs (lowMidStep.b)))
+                              + ((lanes::abs (lowMidStep.l) + lanes::abs (highMidStep.b)) + (lanes::abs (highMidStep.l) + lanes::abs (highStep.b)))
+                              + lanes::abs (highStep.l) + lanes::negativeZero (x[i]) * kUnityBound;
+            }
+            else
+            {
+                values[lowL][i] = lowStep.l;
+                values[lowMidB][i] = lowMidStep.b;
+                values[highMidB][i] = highMidStep.b;
+                values[highB][i] = highStep.b;
+                values[highL][i] = highStep.l;
+            }
+        }
+        const bool finite = std::all_of (std::begin (s.bands), std::end (s.bands),
+                                         [] (const auto& band) { return StateVariableFilter::isFinite (band); });
+        return finite && ! lanes::any (! (bound < kUnityBound));
+    };
+
+    // Every gain at 1 and every value finite and bounded (a NaN fails the comparison): each band
+    // adds (1 - 1) x output = a zero to the sum, which leaves it as it is, except for the sign of a
+    // negative zero input (which counts as out of bounds). Otherwise (or when that fails, from the
+    // chunk's start again) the values are kept for the sum, and a chunk whose states end non-finite
+    // is run again with the test in every step.
+    const bool unity = allUnity && runFilters (std::false_type {}, std::true_type {});
+    if (! unity)
+    {
+        s = initial;
+        if (! runFilters (std::false_type {}, std::false_type {}))
+        {
+            s = initial;
+            runFilters (std::true_type {}, std::false_type {});
+        }
+    }
+
+    T sums[kChunkSize];
+    const T* const y = unity ? x : sums;
+    if (! unity)
+    {
+        // Saturations of the chunk's outputs at once, then the parallel sum: one multiply-add per
+        // band in band order, rounded to single precision; the peaking bands normalised by their Q.
+        double arguments[static_cast<std::size_t> (numOutputs * kChunkSize * lanesPerSample)];
+        for (int o = 0; o < numOutputs; ++o)
+            for (int i = 0; i < length; ++i)
+                lanes::store (arguments + (o * length + i) * lanesPerSample, StateVariableFilter::saturationArgument (values[o][i]));
+        fast::tanhInPlace (arguments, numOutputs * length * lanesPerSample);
+        auto saturated = [&] (int o, int i) {
+            return StateVariableFilter::saturateWith (values[o][i], lanes::load<T> (arguments + (o * length + i) * lanesPerSample));
+        };
+
+        const double qLm = qLowMid, qHm = qHighMid;
+        for (int i = 0; i < length; ++i)
+        {
+            const T sumLow = StateVariableFilter::lowpassOf (saturated (lowL, i));
+            const T sumLowMid = lanes::toFloat (StateVariableFilter::bandpassOf (saturated (lowMidB, i)) / qLm);
+            const T sumHighMid = lanes::toFloat (StateVariableFilter::bandpassOf (saturated (highMidB, i)) / qHm);
+            const T sumHigh = filters[high].highpassOf (u[i], saturated (highB, i), saturated (highL, i));
+            T sum = x[i];
+            sum = lanes::fmaFloat (lanes::toFloat (gains[low][i] - 1.0), sumLow, sum);
+            sum = lanes::fmaFloat (lanes::toFloat (gains[lowMid][i] - 1.0), sumLowMid, sum);
+            sum = lanes::fmaFloat (lanes::toFloat (gains[highMid][i] - 1.0), sumHighMid, sum);
+            sum = lanes::fmaFloat (lanes::toFloat (gains[high][i] - 1.0), sumHigh, sum);
+            sums[i] = sum;
+        }
+    }
+
+    // The op-amp output stage.
+    for (int i = 0; i < length; ++i)
+    {
+        const T out = lanes::toFloat (OpAmpModel::step (s.opAmp, y[i]));
+        for (int c = 0; c < lanesPerSample; ++c)
+            channels[channel + c][start + i] = static_cast<float> (lanes::get (out, c));
+    }
+    keep (s, channel);
 }
 
 float EqDSP::process (int channel, float x, const Params& params) noexcept
@@ -135,71 +293,20 @@ float EqDSP::process (int channel, float x, const Params& params) noexcept
     if (! params.eqEnabled)
         return x;
 
-    float gain[numBands];
-    for (size_t b = 0; b < gainSmoothers.size(); ++b)
-        gain[b] = linearGains[b].from (gainSmoothers[b].step());
-
-    const float qLowMid = clampQ (params.eqLmQ);
-    const float qHighMid = clampQ (params.eqHmQ);
-
-    if (! filters[low].isPrepared())   // never prepared: the filters pass x as lowpass
+    const int c = clampChannel (channel, 2);
+    float sample[2] = { x, x };
+    float* const channels[] = { sample, sample + 1 };
+    if (! filters[low].isPrepared())
     {
-        const float lowpass = filters[low].processAll (channel, x).lowpass;
-        const float bandLowMid = filters[lowMid].processAll (channel, x).bandpass;
-        const float bandHighMid = filters[highMid].processAll (channel, x).bandpass;
-        const float highpass = filters[high].processAll (channel, x).highpass;
-        float y = x;
-        y = std::fma (gain[low] - 1.0f, lowpass, y);
-        y = std::fma (gain[lowMid] - 1.0f, bandLowMid / qLowMid, y);
-        y = std::fma (gain[highMid] - 1.0f, bandHighMid / qHighMid, y);
-        y = std::fma (gain[high] - 1.0f, highpass, y);
-        return static_cast<float> (opAmps[opAmpIndex (channel)].process (static_cast<double> (y)));
+        // Never prepared: the filters pass their input as the lowpass and nothing else.
+        float gain[numBands];
+        for (size_t b = 0; b < numBands; ++b)
+            gain[b] = linearGains[b].from (gainSmoothers[b].step());
+        const float y = std::fma (gain[low] - 1.0f, x, x);
+        return static_cast<float> (opAmps[opAmpIndex (c)].process (static_cast<double> (y)));
     }
-
-    return processPrepared (channel, x, gain, qLowMid, qHighMid);
-}
-
-void EqDSP::alignNoiseSources() noexcept
-{
-    for (size_t b = lowMid; b < filters.size(); ++b)
-        filters[b].followNoiseOf (filters[low]);
-}
-
-float EqDSP::processPrepared (int channel, float x, const float (&gain)[numBands], float qLowMid, float qHighMid) noexcept
-{
-    const double u = filters[low].noisyInput (x);
-    if (StateVariableFilter::drawsNoise (x))
-        alignNoiseSources();
-    return processNoisy<false> (channel, static_cast<size_t> (clampChannel (channel, filters[low].getNumChannels())), x, u,
-                                gain, qLowMid, qHighMid);
-}
-
-template <bool allUnity>
-inline float EqDSP::processNoisy (int channel, size_t filterChannel, float x, double u, const float (&gain)[numBands],
-                                  float qLowMid, float qHighMid) noexcept
-{
-    const auto lowStep = filters[low].advanceAt (filterChannel, u);
-    const auto lowMidStep = filters[lowMid].advanceAt (filterChannel, u);
-    const auto highMidStep = filters[highMid].advanceAt (filterChannel, u);
-    const auto highStep = filters[high].advanceAt (filterChannel, u);
-
-    // All bands at unity: when the sum of the magnitudes is bounded, every band passes the
-    // unity test of addBand and y stays x; this tests that once (sums of magnitudes bound each
-    // one, and a non-finite value fails the test).
-    float y = x;
-    if (allUnity && std::isfinite (x) && x != 0.0f
-        && std::abs (u) + std::abs (lowStep.b) + std::abs (lowStep.l) + std::abs (lowMidStep.b) + std::abs (lowMidStep.l)
-               + std::abs (highMidStep.b) + std::abs (highMidStep.l) + std::abs (highStep.b) + std::abs (highStep.l) <= kUnityBound)
-        return static_cast<float> (opAmps[opAmpIndex (channel)].process (static_cast<double> (y)));
-
-    // Parallel sum, one fused multiply-add per band in band order; the peaking bands are
-    // normalised by their Q. Each band makes only the output it adds.
-    y = addBand (y, gain[low], lowStep, [&] { return StateVariableFilter::lowpassOf (lowStep); });
-    y = addBand (y, gain[lowMid], lowMidStep, [&] { return StateVariableFilter::bandpassOf (lowMidStep) / qLowMid; });
-    y = addBand (y, gain[highMid], highMidStep, [&] { return StateVariableFilter::bandpassOf (highMidStep) / qHighMid; });
-    y = addBand (y, gain[high], highStep, [&] { return filters[high].highpassOf (highStep); });
-
-    return static_cast<float> (opAmps[opAmpIndex (channel)].process (static_cast<double> (y)));
+    runChunk<double> (channels, c, 0, 1, false, clampQ (params.eqLmQ), clampQ (params.eqHmQ));
+    return sample[c];
 }
 
 void EqDSP::processBlock (float* const* channels, int numBlockChannels, int numSamples, const Params& params) noexcept
@@ -208,9 +315,7 @@ void EqDSP::processBlock (float* const* channels, int numBlockChannels, int numS
         return;
 
     const int n = std::min (numBlockChannels, 2);
-    const bool settled = std::all_of (gainSmoothers.begin(), gainSmoothers.end(),
-                                      [] (const ParamSmoother& smoother) { return smoother.isSettled(); });
-    if (! settled || ! filters[low].isPrepared())
+    if (! filters[low].isPrepared() || (n == 2 && numChannels < 2))
     {
         for (int i = 0; i < numSamples; ++i)
             for (int c = 0; c < n; ++c)
@@ -218,50 +323,18 @@ void EqDSP::processBlock (float* const* channels, int numBlockChannels, int numS
         return;
     }
 
-    // Settled smoothers return their value unchanged on every step: the steps are skipped and
-    // the gains taken once, as every call of the block would take them.
-    float gain[numBands];
-    for (size_t b = 0; b < gainSmoothers.size(); ++b)
-        gain[b] = linearGains[b].from (gainSmoothers[b].current);
     const float qLowMid = clampQ (params.eqLmQ);
     const float qHighMid = clampQ (params.eqHmQ);
-
-    // The noise does not depend on the filters, only on the input: it is drawn for a chunk of
-    // samples first (in the same order, from the low band's source), then the filters run, so
-    // the engine's serial chain and the filters' overlap instead of alternating.
-    const bool allUnity = std::all_of (std::begin (gain), std::end (gain), [] (float g) { return g == 1.0f; });
-    double noisy[2][kChunk];
-    for (int start = 0; start < numSamples; start += kChunk)
+    for (int start = 0; start < numSamples; start += kChunkSize)
     {
-        const int length = std::min (kChunk, numSamples - start);
-        bool drew = false;
-        for (int i = 0; i < length; ++i)
-            for (int c = 0; c < n; ++c)
-            {
-                const float x = channels[c][start + i];
-                noisy[c][i] = filters[low].noisyInput (x);
-                drew = drew || StateVariableFilter::drawsNoise (x);
-            }
-        if (drew)
-            alignNoiseSources();   // nothing reads the other bands' sources in between
-
-        if (allUnity)
-            runNoisy<true> (channels, n, start, length, noisy, gain, qLowMid, qHighMid);
-        else
-            runNoisy<false> (channels, n, start, length, noisy, gain, qLowMid, qHighMid);
+        const int length = std::min (kChunkSize, numSamples - start);
+        const bool settled = std::all_of (gainSmoothers.begin(), gainSmoothers.end(),
+                                          [] (const ParamSmoother& smoother) { return smoother.isSettled(); });
+        if (n == 2)
+            runChunk<Pair> (channels, 0, start, length, settled, qLowMid, qHighMid);
+        else if (n == 1)
+            runChunk<double> (channels, 0, start, length, settled, qLowMid, qHighMid);
     }
-}
-
-template <bool allUnity>
-void EqDSP::runNoisy (float* const* channels, int numBlockChannels, int start, int length, const double (&noisy)[2][kChunk],
-                      const float (&gain)[numBands], float qLowMid, float qHighMid) noexcept
-{
-    const size_t filterChannels[2] = { static_cast<size_t> (clampChannel (0, filters[low].getNumChannels())),
-                                       static_cast<size_t> (clampChannel (1, filters[low].getNumChannels())) };
-    for (int i = 0; i < length; ++i)
-        for (int c = 0; c < numBlockChannels; ++c)
-            channels[c][start + i] = processNoisy<allUnity> (c, filterChannels[c], channels[c][start + i], noisy[c][i],
-                                                             gain, qLowMid, qHighMid);
 }
 
 } // namespace halvane

@@ -3,8 +3,12 @@
 // Four-band parallel equaliser (low shelf-like lowpass band, two peaking bandpass bands, high
 // shelf-like highpass band) into an op-amp output model. All four filters see the same input;
 // each band adds its scaled filter output to the dry signal.
-// Audio thread: updateBands, process, updateSampleRateInPlace. Message thread (processing
-// suspended): prepare, reset.
+//
+// The equaliser's steps exist once, in a chunk pass over one channel (T = double) or two side by
+// side (T = Pair): the noise of the chunk, the four filter steps, the saturation of the outputs the
+// sum reads, the sum, the op-amp. process() is that pass over one sample of one channel.
+// Audio thread: updateBands, process, processBlock, updateSampleRateInPlace. Message thread
+// (processing suspended): prepare, reset.
 
 #include "dsp/ChainConventions.h"
 #include "dsp/primitives/OpAmpModel.h"
@@ -42,8 +46,8 @@ public:
     static constexpr float kMaxQ = 4.0f;
 
     /** Full preparation: filters cleared at their starting cutoffs, "LM4562" op-amps on the prepared
-        channels, smoothers snapped to their targets. The third argument is not read. */
-    void prepare (double sampleRate, int numChannels, int unused = 0);
+        channels, smoothers snapped to their targets. */
+    void prepare (double sampleRate, int numChannels);
 
     /** Rate change on the audio thread with the present channel count (no allocation): filters
         re-prepared at their starting cutoffs, op-amp rates recomputed keeping preset and state,
@@ -56,17 +60,18 @@ public:
     /** Block head, only while enabled: cutoffs, resonances and gain targets. */
     void updateBands (const Params& params) noexcept;
 
+    /** One sample of one channel; the gain smoothers advance on every call. */
     float process (int channel, float x, const Params& params) noexcept;
 
     /** process() over a block of numChannels (1 or 2) channels, in place, channel 0 then 1 in each
-        sample period. While the gain smoothers sit at their targets the gains are taken once. */
+        sample period. */
     void processBlock (float* const* channels, int numChannels, int numSamples, const Params& params) noexcept;
 
     double getSampleRate() const noexcept { return sampleRate; }
     int getNumChannels() const noexcept { return numChannels; }
     const StateVariableFilter& getFilter (Band band) const noexcept { return filters[band]; }
     const OpAmpModel& getOpAmp (int channel) const noexcept { return opAmps[opAmpIndex (channel)]; }
-    /** The band's smoothed gain in dB as last advanced by process(). */
+    /** The band's smoothed gain in dB as last advanced. */
     float getGainDb (Band band) const noexcept { return gainSmoothers[band].current; }
 
 private:
@@ -80,41 +85,32 @@ private:
         float from (float newDb) noexcept;
     };
 
+    /** The state a chunk pass moves: the four filters' integrators and the op-amp. */
+    template <typename T>
+    struct Lanes
+    {
+        StateVariableFilter::State<T> bands[numBands];
+        OpAmpModel::Lanes<T> opAmp;
+    };
+
     static std::size_t opAmpIndex (int channel) noexcept { return static_cast<std::size_t> (clampChannel (channel, 2)); }
 
-    /** Cutoff limits: below 20 Hz runs at 20 Hz, above 0.49 fs at 0.49 fs. */
     double limitCutoff (double hz) const noexcept;
-
-    /** Prepares the four filters at the present rate and channel count with their starting settings. */
     void prepareFilters() noexcept;
 
-    /** One sample through the prepared filters and the op-amp at the given linear gains. */
-    float processPrepared (int channel, float x, const float (&gain)[numBands], float qLowMid, float qHighMid) noexcept;
+    /** Lane c of the chunk state from channel (channel + c)'s filters and op-amp, and back. */
+    template <typename T> Lanes<T> lanesFrom (int channel) noexcept;
+    template <typename T> void keep (const Lanes<T>& s, int channel) noexcept;
 
-    /** Samples a block pass handles at a time (noise first, then the filters). */
-    static constexpr int kChunk = 64;
+    /** The band gains of the chunk's samples: one smoother step per channel and sample (settled
+        smoothers are not stepped, which leaves them as stepping would). */
+    template <typename T>
+    void gainsFor (int length, bool settled, T (&gains)[numBands][kChunkSize]) noexcept;
 
-    /** A bound on the filter step's values under which a unity band's output is finite. */
-    static constexpr double kUnityBound = 1e30;
-
-    /** The same after the noise: u is x with the noise the low band's source drew for it;
-        filterChannel is the channel's index in the filters' state. allUnity: every gain is 1. */
-    template <bool allUnity>
-    float processNoisy (int channel, size_t filterChannel, float x, double u, const float (&gain)[numBands],
-                        float qLowMid, float qHighMid) noexcept;
-
-    /** processNoisy over a chunk of a block pass. */
-    template <bool allUnity>
-    void runNoisy (float* const* channels, int numChannels, int start, int length, const double (&noisy)[2][kChunk],
-                   const float (&gain)[numBands], float qLowMid, float qHighMid) noexcept;
-
-    /** The four filters are seeded alike, prepared together and always fed the same input, so their
-        noise sources move in lockstep: the low band's draws, the others take over its state. */
-    void alignNoiseSources() noexcept;
-
-    /** y + (gain - 1) x output() as one fused multiply-add; output() is only made when it can change y. */
-    template <typename BandOutput>
-    static float addBand (float y, float gain, const StateVariableFilter::Step& step, BandOutput output) noexcept;
+    /** The equaliser over a chunk of count lanes' samples starting at channel `channel`. */
+    template <typename T>
+    void runChunk (float* const* channels, int channel, int start, int length, bool settled, float qLowMid,
+                   float qHighMid) noexcept;
 
     double sampleRate = 44100.0;
     int numChannels = 2;

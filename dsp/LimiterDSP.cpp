@@ -6,16 +6,16 @@
 namespace halvane
 {
 
-void LimiterDSP::prepare (double newSampleRate, int channels, int)
+void LimiterDSP::prepare (double newSampleRate, int channels)
 {
     sampleRate = std::max (newSampleRate, 1.0);
     numChannels = channels < 2 ? 1 : 2;
-    compressor.prepare (numChannels, sampleRate);
+    compressor.prepare (sampleRate, numChannels);
 
     const auto& row = TransformerPrimitive::configFor (transformerType);
     for (int c = 0; c < numChannels; ++c)
     {
-        transformers[c].rebuild (row, false);
+        transformers[c].rebuild (row);
         transformers[c].prepare (sampleRate);
     }
     outputGain.prepare (sampleRate);
@@ -26,7 +26,7 @@ void LimiterDSP::prepare (double newSampleRate, int channels, int)
 void LimiterDSP::updateSampleRateInPlace (double newSampleRate) noexcept
 {
     sampleRate = std::max (newSampleRate, 1.0);
-    compressor.prepare (numChannels, sampleRate);   // same channel count: resets without allocating
+    compressor.prepare (sampleRate, numChannels);   // same channel count: resets without allocating
     for (int c = 0; c < numChannels; ++c)
         transformers[c].prepare (sampleRate);
     outputGain.prepare (sampleRate);
@@ -42,8 +42,7 @@ void LimiterDSP::reset() noexcept
 
 void LimiterDSP::setOutputTargets (const Params& params) noexcept
 {
-    if (params.outTransformer != transformerType)
-        transformerType = params.outTransformer;
+    transformerType = params.outTransformer;
     outputGain.target = std::pow (10.0f, params.outputTrim / 20.0f);
 }
 
@@ -61,10 +60,11 @@ VcaCompressor::Params LimiterDSP::compressorParams (const Params& params) noexce
     p.release = params.limiterRelease;
     p.output = kOutput;
     p.mix = kMix;
-    p.hardKnee = 1;
+    p.hardKnee = true;
     return p;
 }
 
+HALVANE_BLOCK_PASS
 void LimiterDSP::process (float* const* channels, int numBlockChannels, int numSamples, const Params& params) noexcept
 {
     if (numSamples <= 0 || ! params.limiterEnabled || compressor.getNumChannels() == 0)
@@ -111,6 +111,7 @@ void LimiterDSP::limit (float* const* channels, int n, int start, int length, co
             stretch[c][i] = static_cast<float> (std::clamp (static_cast<double> (stretch[c][i]), -ceilingGain, ceilingGain));
 }
 
+HALVANE_BLOCK_PASS
 void LimiterDSP::processOutput (float* const* channels, int numBlockChannels, int numSamples, const Params& params) noexcept
 {
     const int n = std::min ({ numChannels, numBlockChannels, 2 });
@@ -121,6 +122,15 @@ void LimiterDSP::processOutput (float* const* channels, int numBlockChannels, in
     TransformerPrimitive* const pair[] = { &transformers[0], &transformers[1] };
     TransformerPrimitive::processChannels (pair, channels, n, numSamples, drive, kTransformerTempOffset);
 
+    if (outputGain.isSettled())
+    {
+        // Every step would return the same value.
+        const float gain = outputGain.current;
+        for (int c = 0; c < n; ++c)
+            for (int i = 0; i < numSamples; ++i)
+                channels[c][i] *= gain;
+        return;
+    }
     for (int i = 0; i < numSamples; ++i)
     {
         const float gain = outputGain.step();
@@ -134,7 +144,7 @@ void LimiterDSP::updateLimiterActive (const Params& params) noexcept
     bool active = false;
     if (params.limiterEnabled && compressor.getNumChannels() > 0)
     {
-        const double g = compressor.getRecord (0).meterGain;
+        const double g = compressor.getMeterGain (0);
         active = g <= 0.001 || 20.0f * std::log10 (static_cast<float> (g)) < kActiveThresholdDb;
     }
     limiterActive.store (active, std::memory_order_relaxed);

@@ -40,7 +40,7 @@ public:
     static constexpr double kTransformerTempOffset = 10.0;
 
     /** Full preparation: resets the limiter and rebuilds the output transformers with the stored type. */
-    void prepare (double sampleRate, int numChannels, int unused = 0);
+    void prepare (double sampleRate, int numChannels);
 
     /** New rate on the audio thread: the compressor's records are reset (same size, no allocation);
         the transformers keep their rows and states and only take the new rate; the output gain
@@ -69,7 +69,7 @@ public:
     bool isLimiterActive() const noexcept { return limiterActive.load (std::memory_order_relaxed); }
 
     int getNumMeterChannels() const noexcept { return compressor.getNumChannels(); }
-    double getMeterGain (int channel) const noexcept { return compressor.getRecord (channel).meterGain; }
+    double getMeterGain (int channel) const noexcept { return compressor.getMeterGain (channel); }
 
     /** Linear clamp level for a ceiling setting: 10^((20 ceiling - 20)/20), -20 dB .. 0 dB. */
     static double ceilingGainFor (float limiterCeiling) noexcept;

@@ -12,7 +12,7 @@ void MsMatrixDSP::prepare (double newSampleRate)
 
     for (auto& transformer : transformers)
     {
-        transformer.rebuild (TransformerPrimitive::kFatMidSide, false);
+        transformer.rebuild (TransformerPrimitive::kFat);
         transformer.prepare (sampleRate);
     }
 
@@ -40,83 +40,58 @@ void MsMatrixDSP::reset() noexcept
         opAmp.resetState();
 }
 
-template <typename PassPoint>
-void MsMatrixDSP::runMatrix (float* left, float* right, int numSamples, float midGain, float sideGain,
-                             PassPoint&& passPoint) noexcept
+HALVANE_BLOCK_PASS
+void MsMatrixDSP::passPoints (bool precision, Point a, Point b, Pair* samples, int length) noexcept
 {
-    // Encoders over the block, then decoders: each matrix point's state depends only on its own
-    // input, so the two passes give what one pass per sample gives, with shorter dependency
-    // chains per loop. The scaled mid and side wait in the channels' own samples.
-    for (int n = 0; n < numSamples; ++n)
+    if (! precision)
     {
-        const float l = left[n];
-        const float r = right[n];
-
-        const double mid = static_cast<double> (l + r) * 0.5;
-        const double side = static_cast<double> (l - r) * 0.5;
-
-        left[n] = midGain * static_cast<float> (passPoint (midEncoder, mid));
-        right[n] = sideGain * static_cast<float> (passPoint (sideEncoder, side));
+        TransformerPrimitive::processPairs (transformers[a], transformers[b], samples, length, kIronDrive, kIronTempOffset);
+        return;
     }
 
-    for (int n = 0; n < numSamples; ++n)
-    {
-        const float m = left[n];
-        const float s = right[n];
-
-        left[n] = static_cast<float> (passPoint (leftDecoder, static_cast<double> (m + s)));
-        right[n] = static_cast<float> (passPoint (rightDecoder, static_cast<double> (m - s)));
-    }
+    auto models = lanes::join<OpAmpModel::Lanes> (opAmps[a].lanesOf(), opAmps[b].lanesOf());
+    for (int i = 0; i < length; ++i)
+        samples[i] = OpAmpModel::step (models, samples[i]);
+    OpAmpModel::Lanes<double> first, second;
+    lanes::split<OpAmpModel::Lanes> (models, first, second);
+    opAmps[a].keep (first);
+    opAmps[b].keep (second);
 }
 
+HALVANE_BLOCK_PASS
 void MsMatrixDSP::process (float* left, float* right, int numSamples, const Params& params) noexcept
 {
-    // Unsmoothed gains, converted once per block.
-    const float midGain = std::pow (10.0f, params.msMidGain / 20.0f);
-    const float sideGain = std::pow (10.0f, params.msSideGain / 20.0f);
+    // Unsmoothed gains, converted once per block: mid in lane 0, side in lane 1.
+    const Pair gains { static_cast<double> (std::pow (10.0f, params.msMidGain / 20.0f)),
+                       static_cast<double> (std::pow (10.0f, params.msSideGain / 20.0f)) };
+    const bool precision = params.msMode == kPrecisionMode;
 
-    if (params.msMode == kPrecisionMode)
-        runMatrix (left, right, numSamples, midGain, sideGain,
-                   [this] (Point point, double v) { return opAmps[point].process (v); });
-    else
-        runIron (left, right, numSamples, midGain, sideGain);
-}
-
-void MsMatrixDSP::runIron (float* left, float* right, int numSamples, float midGain, float sideGain) noexcept
-{
-    // runMatrix with the transformers, a chunk at a time through each pair of matrix points.
-    TransformerPrimitive* const encoders[] = { &transformers[midEncoder], &transformers[sideEncoder] };
-    TransformerPrimitive* const decoders[] = { &transformers[leftDecoder], &transformers[rightDecoder] };
-    constexpr int kChunk = 64;
-    double a[kChunk], b[kChunk];
-    double* const pair[] = { a, b };
-
-    for (int start = 0; start < numSamples; start += kChunk)
+    // Encoders over a chunk, then decoders: each matrix point's state depends only on its own
+    // input, so this gives what one pass per sample gives.
+    Pair samples[kChunkSize];
+    for (int start = 0; start < numSamples; start += kChunkSize)
     {
-        const int length = std::min (kChunk, numSamples - start);
+        const int length = std::min (kChunkSize, numSamples - start);
         float* const l = left + start;
         float* const r = right + start;
 
+        // Encode: sum and difference in single precision, the halving in double.
+        for (int i = 0; i < length; ++i)
+            samples[i] = Pair { static_cast<double> (l[i] + r[i]), static_cast<double> (l[i] - r[i]) } * 0.5;
+        passPoints (precision, midEncoder, sideEncoder, samples, length);
+
+        // Scale mid and side, then decode: M + S to the left decoder, M - S to the right, in single precision.
         for (int i = 0; i < length; ++i)
         {
-            a[i] = static_cast<double> (l[i] + r[i]) * 0.5;
-            b[i] = static_cast<double> (l[i] - r[i]) * 0.5;
+            const Pair scaled = lanes::toFloat (gains * lanes::toFloat (samples[i]));
+            samples[i] = lanes::toFloat (Pair { scaled[0] + scaled[1], scaled[0] - scaled[1] });
         }
-        TransformerPrimitive::processBlock (encoders, pair, 2, length, kIronDrive, kIronTempOffset);
+        passPoints (precision, leftDecoder, rightDecoder, samples, length);
 
         for (int i = 0; i < length; ++i)
         {
-            const float m = midGain * static_cast<float> (a[i]);
-            const float s = sideGain * static_cast<float> (b[i]);
-            a[i] = static_cast<double> (m + s);
-            b[i] = static_cast<double> (m - s);
-        }
-        TransformerPrimitive::processBlock (decoders, pair, 2, length, kIronDrive, kIronTempOffset);
-
-        for (int i = 0; i < length; ++i)
-        {
-            l[i] = static_cast<float> (a[i]);
-            r[i] = static_cast<float> (b[i]);
+            l[i] = static_cast<float> (samples[i][0]);
+            r[i] = static_cast<float> (samples[i][1]);
         }
     }
 }

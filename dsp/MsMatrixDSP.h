@@ -2,9 +2,12 @@
 
 // Mid/side matrix: encode, per-block mid and side gains, decode; each of the four matrix points
 // runs through a transformer ("Iron") or an op-amp ("Precision"). Stereo blocks only.
-// Both sets of models keep their state across mode switches.
+// Both sets of models keep their state across mode switches. The matrix is written once; a mode
+// only says how a pair of points passes a chunk of samples (the encoders as one pair, mid and side
+// in two lanes, then the decoders, left and right).
 // Audio thread: process, updateSampleRateInPlace. Message thread (processing suspended): prepare, reset.
 
+#include "dsp/primitives/Lanes.h"
 #include "dsp/primitives/OpAmpModel.h"
 #include "dsp/primitives/TransformerPrimitive.h"
 
@@ -48,13 +51,8 @@ public:
     const OpAmpModel& getOpAmp (Point point) const noexcept { return opAmps[point]; }
 
 private:
-    /** Encode, scale, decode, with passPoint (point, sample) -> sample modelling each matrix point. */
-    template <typename PassPoint>
-    static void runMatrix (float* left, float* right, int numSamples, float midGain, float sideGain,
-                           PassPoint&& passPoint) noexcept;
-
-    /** runMatrix through the transformers ("Iron"), in block passes. */
-    void runIron (float* left, float* right, int numSamples, float midGain, float sideGain) noexcept;
+    /** Points a and b over a chunk of samples in lanes, through the mode's models. */
+    void passPoints (bool precision, Point a, Point b, Pair* samples, int length) noexcept;
 
     double sampleRate = 44100.0;
     std::array<TransformerPrimitive, numPoints> transformers;

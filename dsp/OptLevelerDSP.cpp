@@ -3,9 +3,9 @@
 namespace halvane
 {
 
-void OptLevelerDSP::prepare (int numChannels, double sampleRate)
+void OptLevelerDSP::prepare (double sampleRate, int numChannels)
 {
-    photoCell.prepare (numChannels, sampleRate);
+    photoCell.prepare (sampleRate, numChannels);
 }
 
 void OptLevelerDSP::updateSampleRateInPlace (double sampleRate) noexcept

@@ -22,7 +22,7 @@ public:
     static constexpr float kMinAmount = 0.001f;
 
     /** Prepared through its photo cell: 1 record for mono, 2 otherwise; keeps existing cell memory. */
-    void prepare (int numChannels, double sampleRate);
+    void prepare (double sampleRate, int numChannels);
 
     /** In-place rate change on the audio thread (same channel count: no allocation). */
     void updateSampleRateInPlace (double sampleRate) noexcept;

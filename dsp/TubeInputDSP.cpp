@@ -12,8 +12,8 @@ namespace
 {
     constexpr double kRectifierResistance = 25.0;    // ohms at 25 degrees
     constexpr double kReservoirCapacitance = 50e-6;  // F
-    constexpr double kSupplyVoltage = 450.0;         // V
     constexpr double kHighPassCutoff = 60.0;         // Hz
+    constexpr double kTransformerTempOffset = 10.0;  // the input transformers' fixed temperature offset
 
     std::size_t index (int channel, int count) noexcept
     {
@@ -26,9 +26,7 @@ namespace
     }
 }
 
-TubeInputDSP::TubeInputDSP() = default;
-
-void TubeInputDSP::prepare (double rate, int channels, int)
+void TubeInputDSP::prepare (double rate, int channels)
 {
     sampleRate = std::max (rate, 1.0);
     numChannels = channels < 2 ? 1 : 2;
@@ -36,13 +34,11 @@ void TubeInputDSP::prepare (double rate, int channels, int)
     for (int j = 0; j < numChannels; ++j)
     {
         auto& transformer = inputTransformers[static_cast<std::size_t> (j)];
-        transformer.rebuild (TransformerPrimitive::kFat, false);   // the default set, state cleared
+        transformer.rebuild (TransformerPrimitive::kFat);   // the default set, state cleared
         transformer.prepare (sampleRate);
     }
 
-    std::fill (loadEnvelope.begin(), loadEnvelope.end(), 0.0);
-    std::fill (sagFactor.begin(), sagFactor.end(), 1.0);
-
+    rectifiers.fill ({});
     prepareRateDependents (sampleRate);
 }
 
@@ -58,14 +54,13 @@ void TubeInputDSP::updateSampleRateInPlace (double rate) noexcept
 
 void TubeInputDSP::prepareRateDependents (double rate)
 {
-    rectifierSampleRate = rate;
-    attackCoeff = followerCoefficient (0.002, rate);
-    releaseCoeff = followerCoefficient (0.080, rate);
-    supplyTemperature = std::numeric_limits<float>::quiet_NaN();   // sag alpha follows the rate
+    supply.attack = followerCoefficient (0.002, rate);
+    supply.release = followerCoefficient (0.080, rate);
+    supply.temperature = std::numeric_limits<float>::quiet_NaN();   // the sag step follows the rate
 
-    preamp.prepare (numChannels, rate);
+    preamp.prepare (rate, numChannels);
 
-    highPass.prepare (numChannels, rate);
+    highPass.prepare (rate, numChannels);
     highPass.setCutoffAndResonance (std::max (std::min (0.49 * rate, kHighPassCutoff), 20.0), 0.0);
 
     trimSmoother.prepare (rate);
@@ -78,8 +73,7 @@ void TubeInputDSP::reset() noexcept
     for (auto& transformer : inputTransformers)
         transformer.resetState();
 
-    std::fill (loadEnvelope.begin(), loadEnvelope.end(), 0.0);
-    std::fill (sagFactor.begin(), sagFactor.end(), 1.0);
+    rectifiers.fill ({});
     preamp.reset();
     highPass.resetState();
 }
@@ -91,16 +85,22 @@ void TubeInputDSP::setTargets (const Params& params) noexcept
     biasSmoother.target = params.tubeBias;
 }
 
+TubeInputDSP::Period TubeInputDSP::periodValues() noexcept
+{
+    Period p;
+    p.trimGain = trimSmoother.step();
+    p.drive = driveSmoother.step();
+    p.bias = biasSmoother.step();
+    p.transformerDrive = 0.15 * static_cast<double> (p.drive);
+    const float driveSquared = p.drive * p.drive;
+    p.preampDriveBase = 0.06f * driveSquared * driveSquared;
+    p.indicatorScale = 1.0f + 0.9f * p.drive;
+    return p;
+}
+
 void TubeInputDSP::advanceSamplePeriod() noexcept
 {
-    trimGain = trimSmoother.step();
-    drive = driveSmoother.step();
-    bias = biasSmoother.step();
-
-    transformerDrive = 0.15 * static_cast<double> (drive);
-    const float driveSquared = drive * drive;
-    preampDriveBase = 0.06f * driveSquared * driveSquared;
-    indicatorScale = 1.0f + 0.9f * drive;
+    current = periodValues();
 }
 
 double TubeInputDSP::rectifierResistance (float celsius) noexcept
@@ -150,36 +150,15 @@ TubePreamp::Params TubeInputDSP::preampParams (const Params& params, float drive
     return p;
 }
 
-void TubeInputDSP::updateSupplyCoefficients (float celsius) noexcept
+void TubeInputDSP::updateSupply (float celsius) noexcept
 {
-    supplyTemperature = celsius;
-    supplyResistance = rectifierResistance (celsius);
-    const double tau = supplyResistance * kReservoirCapacitance;
-    sagAlpha = tau > 1e-9 ? 1.0 - std::exp (-1.0 / (tau * rectifierSampleRate)) : 1.0;
+    supply.temperature = celsius;
+    supply.resistance = rectifierResistance (celsius);
+    const double tau = supply.resistance * kReservoirCapacitance;
+    supply.sagAlpha = tau > 1e-9 ? 1.0 - std::exp (-1.0 / (tau * sampleRate)) : 1.0;
 }
 
-double TubeInputDSP::followLoad (int channel, float x) noexcept
-{
-    const double a = std::abs (static_cast<double> (x));
-    double& e = loadEnvelope[index (channel, numChannels)];
-    e += (a > e ? attackCoeff : releaseCoeff) * (a - e);
-    return std::clamp (e, 0.0, 1.0);
-}
-
-double TubeInputDSP::advanceSag (int channel, double load) noexcept
-{
-    double& s = sagFactor[index (channel, numChannels)];
-    s += sagAlpha * (sagTarget (supplyResistance, load) - s);
-    return s;
-}
-
-void TubeInputDSP::decayIndicator() noexcept
-{
-    if (tubeCompression > 0.0f)
-        tubeCompression *= 0.995f;
-}
-
-void TubeInputDSP::updateIndicator (float x2, float x3) noexcept
+void TubeInputDSP::indicatorStep (float x2, float x3, float indicatorScale) noexcept
 {
     if (! (std::abs (x2) > 1e-6f))
         return;
@@ -190,50 +169,124 @@ void TubeInputDSP::updateIndicator (float x2, float x3) noexcept
     tubeCompression += step * (target - tubeCompression);
 }
 
-// The signal passes between the steps as a single-precision sample; the transformer, the supply
-// and the preamp keep their state in double precision.
-inline float TubeInputDSP::transformerStep (int channel, float x) noexcept
+template <typename T>
+HALVANE_BLOCK_PASS
+void TubeInputDSP::runChunk (float* const* channels, int firstChannel, int start, int length, const Period* period,
+                             bool steadyDrive, const Params& params) noexcept
 {
-    return static_cast<float> (inputTransformers[index (channel, numChannels)].process (x, transformerDrive, 10.0));
-}
+    constexpr int count = lanes::kCount<T>;
+    float* const x[] = { channels[0] + start, count > 1 ? channels[1] + start : nullptr };
+    const int first = clampChannel (firstChannel, numChannels);
 
-inline float TubeInputDSP::afterTransformer (int channel, float x1, const Params& params) noexcept
-{
-    const int j = clampChannel (channel, numChannels);
-
-    if (! (params.temperature == supplyTemperature))   // per block at most; NaN key after a rate change
-        updateSupplyCoefficients (params.temperature);
-    const double sag = advanceSag (j, followLoad (j, x1));
-    const float x2 = static_cast<float> (supplyFactor (params.sagDepth, sag) * x1);
-
-    float x3 = x2;
-    if (drive <= 0.001f)
+    // The input transformers, over the chunk at once while the drive holds still.
+    TransformerPrimitive* const transformers[] = { &inputTransformers[static_cast<std::size_t> (first)], &inputTransformers[1] };
+    if (steadyDrive)
     {
-        decayIndicator();
+        TransformerPrimitive::processChannels (transformers, x, count, length, period[0].transformerDrive, kTransformerTempOffset);
     }
     else
     {
-        const float p = preamp.process (j, x2, preampParams (params, preampDriveBase, bias));
-        x3 = x2 + drive * (p - x2);
-        updateIndicator (x2, x3);
+        for (int i = 0; i < length; ++i)
+        {
+            if constexpr (count == 1)
+            {
+                x[0][i] = static_cast<float> (transformers[0]->process (x[0][i], period[i].transformerDrive, kTransformerTempOffset));
+            }
+            else
+            {
+                Pair sample { static_cast<double> (x[0][i]), static_cast<double> (x[1][i]) };
+                TransformerPrimitive::processPairs (inputTransformers[0], inputTransformers[1], &sample, 1,
+                                                   period[i].transformerDrive, kTransformerTempOffset);
+                x[0][i] = static_cast<float> (sample[0]);
+                x[1][i] = static_cast<float> (sample[1]);
+            }
+        }
     }
 
-    const float x4 = trimGain * x3;   // after the tube: sets the level into the rest of the strip
-    return params.hpfEnabled ? highPass.processAll (j, x4).highpass : x4;
+    // The supply.
+    if (! (params.temperature == supply.temperature))   // per block at most; NaN key after a rate change
+        updateSupply (params.temperature);
+    Rectifier<double>& firstRectifier = rectifiers[static_cast<std::size_t> (first)];
+    Rectifier<double>& lastRectifier = rectifiers[static_cast<std::size_t> (first + count - 1)];
+    auto rectifier = lanes::gather<T> (firstRectifier, lastRectifier);
+    // Without the preamp in the chunk (a drive at or below 0.001 throughout) the trim follows the
+    // supply directly; the indicator then only decays, by 0.995 per channel and sample.
+    const bool preampIdle = steadyDrive && period[0].drive <= 0.001f;
+    float supplied[2][kChunkSize];
+    for (int i = 0; i < length; ++i)
+    {
+        T x1;
+        for (int c = 0; c < count; ++c)
+            lanes::set (x1, c, static_cast<double> (x[c][i]));
+        const T x2 = supplyStep (rectifier, supply, params.sagDepth, x1);
+        const T out = preampIdle ? lanes::toFloat (static_cast<double> (period[i].trimGain) * x2) : x2;
+        for (int c = 0; c < count; ++c)
+            (preampIdle ? x[c][i] : supplied[c][i]) = static_cast<float> (lanes::get (out, c));
+    }
+    lanes::scatter (rectifier, firstRectifier, lastRectifier);
+
+    if (preampIdle)
+    {
+        for (int k = 0; k < count * length && tubeCompression > 0.0f; ++k)
+            tubeCompression *= 0.995f;
+        if (params.hpfEnabled)
+            highPass.highpassBlock (x, x, first, count, length);
+        return;
+    }
+
+    // The preamp, in the sample periods whose drive is above 0.001: one run for the chunk's calls.
+    const TubePreamp::Params common = preampParams (params, 0.0f, 0.0f);
+    TubePreamp::Call calls[TubePreamp::kMaxCalls];
+    int numCalls = 0;
+    for (int i = 0; i < length; ++i)
+        if (! (period[i].drive <= 0.001f))
+        {
+            const auto p = preampParams (params, period[i].preampDriveBase, period[i].bias);
+            for (int c = 0; c < count; ++c)
+                calls[numCalls++] = { clampChannel (first + c, numChannels), supplied[c][i], p.drive, p.bias };
+        }
+    float driven[TubePreamp::kMaxCalls];
+    if (numCalls > 0)
+        preamp.processCalls (calls, numCalls, common, driven);
+
+    // Blend by the drive, the indicator (one value, updated by each channel in turn), the trim.
+    int call = 0;
+    for (int i = 0; i < length; ++i)
+        for (int c = 0; c < count; ++c)
+        {
+            const float x2 = supplied[c][i];
+            float x3 = x2;
+            if (period[i].drive <= 0.001f)
+            {
+                if (tubeCompression > 0.0f)
+                    tubeCompression *= 0.995f;
+            }
+            else
+            {
+                x3 = x2 + period[i].drive * (driven[call++] - x2);
+                indicatorStep (x2, x3, period[i].indicatorScale);
+            }
+            x[c][i] = period[i].trimGain * x3;   // after the tube: sets the level into the rest of the strip
+        }
+
+    if (params.hpfEnabled)
+        highPass.highpassBlock (x, x, first, count, length);
 }
 
 float TubeInputDSP::processChannel (int channel, float x, const Params& params) noexcept
 {
-    const int j = clampChannel (channel, numChannels);
-    return afterTransformer (j, transformerStep (j, x), params);
+    float sample = x;
+    float* const channels[] = { &sample };
+    runChunk<double> (channels, channel, 0, 1, &current, false, params);
+    return sample;
 }
 
 void TubeInputDSP::processBlock (float* const* channels, int numBlockChannels, int numSamples, const Params& params) noexcept
 {
     const int n = std::min (numBlockChannels, 2);
-    const bool settled = trimSmoother.isSettled() && driveSmoother.isSettled() && biasSmoother.isSettled();
-    if (! settled)
+    if (n > numChannels)
     {
+        // Two channels through a one-channel stage: they share its state, one sample after another.
         for (int i = 0; i < numSamples; ++i)
         {
             advanceSamplePeriod();
@@ -243,26 +296,24 @@ void TubeInputDSP::processBlock (float* const* channels, int numBlockChannels, i
         return;
     }
 
-    // Settled smoothers (a step leaves them as they are): every period's advanceSamplePeriod()
-    // would recompute the same values, so it runs once. The transformers, whose state depends
-    // only on their own input, then run over the whole block before the rest of the stage, which
-    // shortens each loop's dependency chain.
-    if (numSamples > 0)
-        advanceSamplePeriod();
-    if (n <= numChannels)   // a transformer per channel (a mono stage given two channels shares one)
+    Period periods[kChunkSize];
+    for (int start = 0; start < numSamples; start += kChunkSize)
     {
-        TransformerPrimitive* const pair[] = { &inputTransformers[0], &inputTransformers[1] };
-        TransformerPrimitive::processChannels (pair, channels, n, numSamples, transformerDrive, 10.0);
+        const int length = std::min (kChunkSize, numSamples - start);
+
+        // Settled smoothers (a step leaves them as they are) give every period the same values; a
+        // settled drive keeps the transformers' drive still over the chunk.
+        const bool steadyDrive = driveSmoother.isSettled() || length == 1;
+        const bool settled = trimSmoother.isSettled() && driveSmoother.isSettled() && biasSmoother.isSettled();
+        for (int i = 0; i < length; ++i)
+            periods[i] = settled && i > 0 ? periods[0] : periodValues();
+        current = periods[length - 1];
+
+        if (n == 2)
+            runChunk<Pair> (channels, 0, start, length, periods, steadyDrive, params);
+        else if (n == 1)
+            runChunk<double> (channels, 0, start, length, periods, steadyDrive, params);
     }
-    else
-    {
-        for (int i = 0; i < numSamples; ++i)
-            for (int c = 0; c < n; ++c)
-                channels[c][i] = transformerStep (clampChannel (c, numChannels), channels[c][i]);
-    }
-    for (int i = 0; i < numSamples; ++i)
-        for (int c = 0; c < n; ++c)
-            channels[c][i] = afterTransformer (c, channels[c][i], params);
 }
 
 const TransformerPrimitive& TubeInputDSP::getInputTransformer (int channel) const noexcept
@@ -272,12 +323,12 @@ const TransformerPrimitive& TubeInputDSP::getInputTransformer (int channel) cons
 
 double TubeInputDSP::getLoadEnvelope (int channel) const noexcept
 {
-    return loadEnvelope[index (channel, numChannels)];
+    return rectifiers[index (channel, numChannels)].loadEnvelope;
 }
 
 double TubeInputDSP::getSagFactor (int channel) const noexcept
 {
-    return sagFactor[index (channel, numChannels)];
+    return rectifiers[index (channel, numChannels)].sag;
 }
 
 } // namespace halvane

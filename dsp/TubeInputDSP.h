@@ -3,8 +3,14 @@
 // First stage of the strip: input transformer, sagging rectifier supply, triode preamp blended by
 // the smoothed drive, input trim and the optional 60 Hz high-pass. Publishes the tube compression
 // indicator (written on the audio thread, read by the editor).
+//
+// The stage is written once, as a pass over a chunk of samples given each sample period's smoothed
+// values: the transformers (two in the lanes of a Pair), the supply, the preamp's run of calls, the
+// blend, the indicator and the trim, then the high-pass. processChannel() is that pass over one
+// sample of one channel with the values of the last advanceSamplePeriod().
 
 #include "dsp/ChainConventions.h"
+#include "dsp/primitives/Lanes.h"
 #include "dsp/primitives/StateVariableFilter.h"
 #include "dsp/primitives/TransformerPrimitive.h"
 #include "dsp/primitives/TubePreamp.h"
@@ -32,10 +38,8 @@ public:
         float temperature = 25.0f;   // degrees Celsius
     };
 
-    TubeInputDSP();
-
     /** Full preparation at the processing rate (message thread, or with processing suspended). */
-    void prepare (double sampleRate, int numChannels, int unused = 0);
+    void prepare (double sampleRate, int numChannels);
 
     /** Brings the stage to a new rate on the audio thread, keeping channel count and running state
         (transformer states, load envelopes and sag factors); the preamp, the high-pass and the
@@ -51,7 +55,7 @@ public:
     /** Once per sample period, before the channels: advances the three smoothers. */
     void advanceSamplePeriod() noexcept;
 
-    /** One sample of one channel through the whole stage. */
+    /** One sample of one channel through the whole stage, at the values of the last advanceSamplePeriod(). */
     float processChannel (int channel, float x, const Params& params) noexcept;
 
     /** The stage over a block of numChannels (1 or 2) channels, in place: per sample period
@@ -87,26 +91,72 @@ public:
     const TransformerPrimitive& getInputTransformer (int channel) const noexcept;
     double getLoadEnvelope (int channel) const noexcept;
     double getSagFactor (int channel) const noexcept;
-    double getAttackCoeff() const noexcept { return attackCoeff; }
-    double getReleaseCoeff() const noexcept { return releaseCoeff; }
+    double getAttackCoeff() const noexcept { return supply.attack; }
+    double getReleaseCoeff() const noexcept { return supply.release; }
     /** Sag step fraction in use (set on the first sample after a rate or temperature change). */
-    double getSagAlpha() const noexcept { return sagAlpha; }
+    double getSagAlpha() const noexcept { return supply.sagAlpha; }
     float getSmoothedDrive() const noexcept { return driveSmoother.current; }
     const ParamSmoother& getTrimSmoother() const noexcept { return trimSmoother; }
 
 private:
-    /** The input transformer's step of processChannel(). */
-    float transformerStep (int channel, float x) noexcept;
+    /** The smoothed values of one sample period and what the stage derives from them. */
+    struct Period
+    {
+        float trimGain = 0.0f;
+        float drive = 0.0f;
+        float bias = 0.0f;
+        double transformerDrive = 0.0;   // 0.15 drive
+        float preampDriveBase = 0.0f;    // 0.06 drive^4
+        float indicatorScale = 1.0f;     // 1 + 0.9 drive
+    };
 
-    /** The rest of processChannel(): supply, preamp, trim and high-pass on the transformer's output. */
-    float afterTransformer (int channel, float x1, const Params& params) noexcept;
+    /** The rectifier of one channel or two side by side: load envelope and sag factor. */
+    template <typename T>
+    struct Rectifier
+    {
+        T loadEnvelope {};                          // follows |transformer output|
+        T sag = lanes::broadcast<T> (1.0);          // 1 = no sag
 
+        template <typename F, typename... R>
+        static void fields (F&& f, R&... r) { f (r.loadEnvelope...); f (r.sag...); }
+    };
+
+    /** The supply's coefficients: rate dependent, and the sag's also temperature dependent. */
+    struct Supply
+    {
+        double attack = 1.0;       // 2 ms load attack
+        double release = 1.0;      // 80 ms load release
+        float temperature = 0.0f;  // the temperature sagAlpha and resistance hold (NaN: recompute)
+        double resistance = 25.0;
+        double sagAlpha = 1.0;
+    };
+
+    /** The supply step: load envelope, sag, and the signal scaled by the supply factor (single precision). */
+    template <typename T>
+    static T supplyStep (Rectifier<T>& r, const Supply& s, float sagDepth, T x1) noexcept
+    {
+        const T a = lanes::abs (x1);
+        r.loadEnvelope = r.loadEnvelope + (a > r.loadEnvelope ? lanes::broadcast<T> (s.attack) : lanes::broadcast<T> (s.release)) * (a - r.loadEnvelope);
+        const T load = lanes::clamp (r.loadEnvelope, lanes::broadcast<T> (0.0), lanes::broadcast<T> (1.0));
+        const T target = lanes::max (1.0 - s.resistance * (0.030 + 0.090 * load) * (1.0 / kSupplyVoltage), lanes::broadcast<T> (0.0));
+        r.sag = r.sag + s.sagAlpha * (target - r.sag);
+        const double depth = std::clamp (sagDepth, 0.0f, 1.0f);
+        const T factor = lanes::clamp (1.0 - depth * (1.0 - r.sag), lanes::broadcast<T> (0.0), lanes::broadcast<T> (1.0));
+        return lanes::toFloat (factor * x1);
+    }
+
+    /** The stage over samples start .. start + length of count channels from firstChannel on
+        (channels[c] holds channel firstChannel + c), period[i] giving sample i's smoothed values. */
+    template <typename T>
+    void runChunk (float* const* channels, int firstChannel, int start, int length, const Period* period,
+                   bool steadyDrive, const Params& params) noexcept;
+
+    Period periodValues() noexcept;
     void prepareRateDependents (double rate);
-    void updateSupplyCoefficients (float celsius) noexcept;
-    double followLoad (int channel, float x) noexcept;
-    double advanceSag (int channel, double load) noexcept;
-    void updateIndicator (float x2, float x3) noexcept;
-    void decayIndicator() noexcept;
+    void updateSupply (float celsius) noexcept;
+    void indicatorStep (float x2, float x3, float indicatorScale) noexcept;
+
+    static constexpr double kSupplyVoltage = 450.0;   // V
 
     double sampleRate = 44100.0;
     int numChannels = 2;
@@ -114,16 +164,8 @@ private:
 
     // Rectifier supply. (A supply mains-ripple term would need a phase that nothing advances, so it
     // would always be zero; the audible ripple comes from the preamp and the term is left out.)
-    double rectifierSampleRate = 44100.0;
-    std::array<double, 2> loadEnvelope { 0.0, 0.0 };   // follows |transformer output|
-    std::array<double, 2> sagFactor { 1.0, 1.0 };      // 1 = no sag
-    double attackCoeff = 1.0;    // 2 ms load attack, from the rate
-    double releaseCoeff = 1.0;   // 80 ms load release, from the rate
-    // Depend on the rate and the per-block temperature: recomputed when the temperature changes and
-    // after every rate change (the NaN key forces it).
-    float supplyTemperature = 0.0f;
-    double supplyResistance = 25.0;
-    double sagAlpha = 1.0;
+    std::array<Rectifier<double>, 2> rectifiers;
+    Supply supply;
 
     TubePreamp preamp;
     StateVariableFilter highPass;   // 60 Hz, Q 0.5
@@ -131,14 +173,7 @@ private:
     ParamSmoother trimSmoother;    // input trim gain (linear)
     ParamSmoother driveSmoother;   // tube drive
     ParamSmoother biasSmoother;    // tube bias
-
-    // Per-sample-period values derived from the smoothers by advanceSamplePeriod.
-    float trimGain = 0.0f;
-    float drive = 0.0f;
-    float bias = 0.0f;
-    double transformerDrive = 0.0;
-    float preampDriveBase = 0.0f;
-    float indicatorScale = 1.0f;
+    Period current;                // the values of the last advanceSamplePeriod()
 
     float tubeCompression = 0.0f;                     // audio thread's working value
     std::atomic<float> tubeCompressionShared { 0.0f };  // published copy for the editor

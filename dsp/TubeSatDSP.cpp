@@ -33,7 +33,7 @@ void TubeSatDSP::updateSampleRateInPlace (double rate) noexcept
 
 void TubeSatDSP::prepareRateDependents (double rate)
 {
-    preamp.prepare (numChannels, rate);
+    preamp.prepare (rate, numChannels);
     toneCoeff = toneCoefficient (rate);
     driveSmoother.prepare (rate);
     biasSmoother.prepare (rate);
@@ -56,32 +56,59 @@ float TubeSatDSP::getToneState (int channel) const noexcept
     return toneState[static_cast<std::size_t> (clampChannel (channel, numChannels))];
 }
 
-float TubeSatDSP::process (int channel, float x, const Params& params) noexcept
+void TubeSatDSP::runChunk (float* const* channels, int firstChannel, int count, int start, int length,
+                           const Params& params) noexcept
 {
-    const float drive = driveSmoother.step();
-    const float bias = biasSmoother.step();
-
-    if (! params.tubeSatEnabled || drive <= 0.001f)
-        return x;
+    TubePreamp::Call calls[TubePreamp::kMaxCalls];
+    float* targets[TubePreamp::kMaxCalls];
+    float drives[TubePreamp::kMaxCalls];
+    int numCalls = 0;
+    for (int i = start; i < start + length; ++i)
+        for (int c = 0; c < count; ++c)
+        {
+            // The smoothers advance on every call, whether or not the stage acts.
+            const float drive = driveSmoother.step();
+            const float bias = biasSmoother.step();
+            if (! params.tubeSatEnabled || drive <= 0.001f)
+                continue;
+            float* const x = channels[c] + i;
+            calls[numCalls] = { clampChannel (firstChannel + c, numChannels), 1.5f * *x, 0.25f * drive, bias };
+            targets[numCalls] = x;
+            drives[numCalls] = drive;
+            ++numCalls;
+        }
+    if (numCalls == 0)
+        return;
 
     TubePreamp::Params p;
-    p.drive = 0.25f * drive;
-    p.bias = bias;
     p.level = 0.85f;
     p.gridCurrent = true;
     p.age = params.tubeSatAge;
     p.ripple = 0.0f;
     p.temperature = params.temperature;
+    float driven[TubePreamp::kMaxCalls];
+    preamp.processCalls (calls, numCalls, p, driven);
 
-    const int j = clampChannel (channel, numChannels);
-    const float wet = preamp.process (j, 1.5f * x, p) * 0.6666667f;
+    for (int k = 0; k < numCalls; ++k)
+    {
+        const float drive = drives[k];
+        const float wet = driven[k] * 0.6666667f;
+        float& memory = toneState[static_cast<std::size_t> (calls[k].channel)];
+        const float toned = memory + toneCoeff * (wet - memory);
+        memory = toned;
 
-    float& memory = toneState[static_cast<std::size_t> (j)];
-    const float toned = memory + toneCoeff * (wet - memory);
-    memory = toned;
+        const float darkened = wet + 0.3f * drive * (toned - wet);   // the lowpassed share grows with drive
+        float& x = *targets[k];
+        x = x + drive * (darkened - x);
+    }
+}
 
-    const float darkened = wet + 0.3f * drive * (toned - wet);   // the lowpassed share grows with drive
-    return x + drive * (darkened - x);
+float TubeSatDSP::process (int channel, float x, const Params& params) noexcept
+{
+    float sample = x;
+    float* const channels[] = { &sample };
+    runChunk (channels, channel, 1, 0, 1, params);
+    return sample;
 }
 
 void TubeSatDSP::processBlock (float* const* channels, int numBlockChannels, int numSamples, const Params& params) noexcept
@@ -93,9 +120,8 @@ void TubeSatDSP::processBlock (float* const* channels, int numBlockChannels, int
         return;
 
     const int n = std::min (numBlockChannels, 2);
-    for (int i = 0; i < numSamples; ++i)
-        for (int c = 0; c < n; ++c)
-            channels[c][i] = process (c, channels[c][i], params);
+    for (int start = 0; start < numSamples; start += kChunkSize)
+        runChunk (channels, 0, n, start, std::min (kChunkSize, numSamples - start), params);
 }
 
 } // namespace halvane

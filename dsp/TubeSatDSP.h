@@ -57,6 +57,11 @@ public:
 private:
     void prepareRateDependents (double rate);
 
+    /** The stage over samples start .. start + length of count (1 or 2) channels, channel
+        firstChannel + c in channels[c]: the smoothers and the preamp calls of every sample in order,
+        the preamp's run of calls, then the tone lowpass and the blends. */
+    void runChunk (float* const* channels, int firstChannel, int count, int start, int length, const Params& params) noexcept;
+
     double sampleRate = 44100.0;
     int numChannels = 2;
     TubePreamp preamp;

@@ -10,13 +10,12 @@ namespace params = halvane::params;
 
 namespace
 {
-constexpr int kMaxChainChannels = 2;
+constexpr int kMaxChainChannels = halvane::OversamplingPath::kMaxChannels;   // the chain's channels
 
 // How often the message thread looks for a latency that the block path switched to.
 constexpr int kLatencyPollMs = 20;
 
 using halvane::meters::gainReductionDb;
-using halvane::meters::levelDb;
 
 bool isTrue (float raw) noexcept { return raw >= 0.5f; }
 int toIndex (float raw) noexcept { return static_cast<int> (raw); }
@@ -147,9 +146,7 @@ void HalvaneProcessor::setPresetName (const juce::String& name)
 //==============================================================================
 int HalvaneProcessor::latencyForIndex (int index) const noexcept
 {
-    if (index < 1)
-        return 0;
-    return index == 1 ? oversampler2x.getLatency() : oversampler4x.getLatency();
+    return oversampling.latencyFor (index);
 }
 
 void HalvaneProcessor::reportLatency()
@@ -178,25 +175,15 @@ void HalvaneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     maxBlockSize = std::max (samplesPerBlock, 1);
     numChannels = getTotalNumOutputChannels();
 
-    oversampler2x.prepare (maxBlockSize, numChannels, 2, tavrin::FilterQuality::standard);
-    oversampler4x.prepare (maxBlockSize, numChannels, 4, tavrin::FilterQuality::standard);
-    workBuffer.setSize (std::min (std::max (numChannels, 1), kMaxChainChannels), maxBlockSize);
-
-    const int maxLatency = std::max (oversampler2x.getLatency(), oversampler4x.getLatency());
-    bypass.prepare (hostSampleRate, std::min (numChannels, kMaxChainChannels), maxLatency, maxBlockSize);
+    oversampling.prepare (maxBlockSize, numChannels);
+    bypass.prepare (hostSampleRate, std::min (numChannels, kMaxChainChannels), oversampling.maxLatency(), maxBlockSize);
 
     readParameters (parameterSnapshot);
     currentOversampleIndex.store (toIndex (raw (params::oversample)), std::memory_order_relaxed);
     reportLatency();
     reprepareModules (std::ldexp (hostSampleRate, getCurrentOversampleIndex()));
 
-    const auto fs = static_cast<float> (hostSampleRate);
-    const float rms = 1.0f - std::exp (-1.0f / (0.3f * fs));
-    rmsCoefficient = { rms, rms };
-    peakAttackCoefficient = 1.0f - std::exp (-1.0f / (0.001f * fs));
-    peakReleaseCoefficient = 1.0f - std::exp (-1.0f / (0.4f * fs));
-    meanSquare.fill (0.0f);
-    peakEnvelope.fill (0.0f);
+    levelMeters.prepare (hostSampleRate);
     prepared = true;
 }
 
@@ -266,34 +253,74 @@ void HalvaneProcessor::snapshotParameters() noexcept
 
 void HalvaneProcessor::fillParameterRecords() noexcept
 {
-    tubeInputParams = { snapshot (params::inputTrim), snapshot (params::tubeDrive), snapshot (params::tubeBias),
-                        snapshot (params::tubeAge), toIndex (snapshot (params::tubeVoltage)), toIndex (snapshot (params::tubeType)),
-                        snapshot (params::sagDepth), snapshot (params::supplyRipple), isTrue (snapshot (params::hpfEnabled)),
-                        snapshot (params::temperature) };
-    optLevelerParams = { isTrue (snapshot (params::optLevelerEnabled)), snapshot (params::optLevelerAmount) };
-    eqParams = { isTrue (snapshot (params::eqEnabled)), snapshot (params::eqLowFreq), snapshot (params::eqLowGain),
-                 snapshot (params::eqLmFreq), snapshot (params::eqLmGain), snapshot (params::eqLmQ), snapshot (params::eqHmFreq),
-                 snapshot (params::eqHmGain), snapshot (params::eqHmQ), snapshot (params::eqHighFreq), snapshot (params::eqHighGain),
-                 snapshot (params::temperature) };
-    compressorParams = { isTrue (snapshot (params::compEnabled)), toIndex (snapshot (params::compType)),
-                         snapshot (params::compInput), snapshot (params::compThreshold), snapshot (params::compOutput),
-                         toIndex (snapshot (params::compTimeConst)), snapshot (params::compMix), snapshot (params::compRatio),
-                         snapshot (params::compAttack), snapshot (params::compRelease), isTrue (snapshot (params::compScHpf)),
-                         isTrue (snapshot (params::compStereoLink)) };
-    tubeSatParams = { isTrue (snapshot (params::tubeSatEnabled)), snapshot (params::tubeSatDrive), snapshot (params::tubeSatBias),
-                      snapshot (params::tubeSatAge), snapshot (params::temperature) };
-    msMatrixParams = { isTrue (snapshot (params::msEnabled)), toIndex (snapshot (params::msMode)),
-                       snapshot (params::msMidGain), snapshot (params::msSideGain) };
-    limiterParams = { isTrue (snapshot (params::limiterEnabled)), snapshot (params::limiterCeiling),
-                      snapshot (params::limiterRelease), snapshot (params::outputTrim),
-                      toIndex (snapshot (params::outTransformer)), snapshot (params::tubeDrive) };
-    eqBeforeComp = isTrue (snapshot (params::eqCompOrder));
+    // Field by field by name: reordering a record cannot swap two settings. temperature feeds three
+    // records and tubeDrive two (the output transformer's drive follows the input tube's).
+    auto& s = chainSettings;
+
+    s.tubeInput.inputTrim = snapshot (params::inputTrim);
+    s.tubeInput.tubeDrive = snapshot (params::tubeDrive);
+    s.tubeInput.tubeBias = snapshot (params::tubeBias);
+    s.tubeInput.tubeAge = snapshot (params::tubeAge);
+    s.tubeInput.tubeVoltage = toIndex (snapshot (params::tubeVoltage));
+    s.tubeInput.tubeType = toIndex (snapshot (params::tubeType));
+    s.tubeInput.sagDepth = snapshot (params::sagDepth);
+    s.tubeInput.supplyRipple = snapshot (params::supplyRipple);
+    s.tubeInput.hpfEnabled = isTrue (snapshot (params::hpfEnabled));
+    s.tubeInput.temperature = snapshot (params::temperature);
+
+    s.optLeveler.optLevelerEnabled = isTrue (snapshot (params::optLevelerEnabled));
+    s.optLeveler.optLevelerAmount = snapshot (params::optLevelerAmount);
+
+    s.eq.eqEnabled = isTrue (snapshot (params::eqEnabled));
+    s.eq.eqLowFreq = snapshot (params::eqLowFreq);
+    s.eq.eqLowGain = snapshot (params::eqLowGain);
+    s.eq.eqLmFreq = snapshot (params::eqLmFreq);
+    s.eq.eqLmGain = snapshot (params::eqLmGain);
+    s.eq.eqLmQ = snapshot (params::eqLmQ);
+    s.eq.eqHmFreq = snapshot (params::eqHmFreq);
+    s.eq.eqHmGain = snapshot (params::eqHmGain);
+    s.eq.eqHmQ = snapshot (params::eqHmQ);
+    s.eq.eqHighFreq = snapshot (params::eqHighFreq);
+    s.eq.eqHighGain = snapshot (params::eqHighGain);
+    s.eq.temperature = snapshot (params::temperature);
+
+    s.compressor.compEnabled = isTrue (snapshot (params::compEnabled));
+    s.compressor.compType = toIndex (snapshot (params::compType));
+    s.compressor.compInput = snapshot (params::compInput);
+    s.compressor.compThreshold = snapshot (params::compThreshold);
+    s.compressor.compOutput = snapshot (params::compOutput);
+    s.compressor.compTimeConst = toIndex (snapshot (params::compTimeConst));
+    s.compressor.compMix = snapshot (params::compMix);
+    s.compressor.compRatio = snapshot (params::compRatio);
+    s.compressor.compAttack = snapshot (params::compAttack);
+    s.compressor.compRelease = snapshot (params::compRelease);
+    s.compressor.compScHpf = isTrue (snapshot (params::compScHpf));
+    s.compressor.compStereoLink = isTrue (snapshot (params::compStereoLink));
+
+    s.tubeSat.tubeSatEnabled = isTrue (snapshot (params::tubeSatEnabled));
+    s.tubeSat.tubeSatDrive = snapshot (params::tubeSatDrive);
+    s.tubeSat.tubeSatBias = snapshot (params::tubeSatBias);
+    s.tubeSat.tubeSatAge = snapshot (params::tubeSatAge);
+    s.tubeSat.temperature = snapshot (params::temperature);
+
+    s.msMatrix.msEnabled = isTrue (snapshot (params::msEnabled));
+    s.msMatrix.msMode = toIndex (snapshot (params::msMode));
+    s.msMatrix.msMidGain = snapshot (params::msMidGain);
+    s.msMatrix.msSideGain = snapshot (params::msSideGain);
+
+    s.limiter.limiterEnabled = isTrue (snapshot (params::limiterEnabled));
+    s.limiter.limiterCeiling = snapshot (params::limiterCeiling);
+    s.limiter.limiterRelease = snapshot (params::limiterRelease);
+    s.limiter.outputTrim = snapshot (params::outputTrim);
+    s.limiter.outTransformer = toIndex (snapshot (params::outTransformer));
+    s.limiter.tubeDrive = snapshot (params::tubeDrive);
+
+    s.eqBeforeComp = isTrue (snapshot (params::eqCompOrder));
 }
 
 void HalvaneProcessor::runDSP (float* const* channels, int chainChannels, int numSamples) noexcept
 {
-    strip.runDSP (channels, chainChannels, numSamples, tubeInputParams, optLevelerParams, eqParams,
-                  compressorParams, tubeSatParams, msMatrixParams, limiterParams, eqBeforeComp);
+    strip.runDSP (channels, chainChannels, numSamples, chainSettings);
     lastChainSamples = numSamples;
 }
 
@@ -343,100 +370,29 @@ void HalvaneProcessor::processBlockWithBypass (juce::AudioBuffer<float>& buffer,
 void HalvaneProcessor::processChunk (float* const* channels, int numHostChannels, int chainChannels, int numSamples,
                                      bool bypassed) noexcept
 {
+    // The signal path of one piece of a block. The chain runs while bypassed too, so that
+    // bypassing and returning stay on one timeline.
     bypass.push (channels, chainChannels, numSamples);
-
     snapshotParameters();
     fillParameterRecords();
-    const int index = toIndex (snapshot (params::oversample));
-    if (index != getCurrentOversampleIndex())
-        updateRateInPlace (index);
+    switchRateIfChosen();
 
-    // Input meters: the input times the input trim, at the host rate.
-    if (chainChannels > 0)
-    {
-        const float trim = std::pow (10.0f, tubeInputParams.inputTrim / 20.0f);
-        const float* left = channels[0];
-        const float* right = chainChannels > 1 ? channels[1] : channels[0];
-        for (int n = 0; n < numSamples; ++n)
-        {
-            updateFollower (0, trim * left[n]);
-            updateFollower (1, trim * right[n]);
-        }
-    }
-
-    // Processing, directly at the host rate or between the oversampler's up and down passes.
-    const int osIndex = getCurrentOversampleIndex();
-    auto& oversampler = osIndex == 1 ? oversampler2x : oversampler4x;
-    if (osIndex == 0)
-    {
-        runDSP (channels, chainChannels, numSamples);
-    }
-    else if (chainChannels == 0)
-    {
-        const int factor = oversampler.getNumStages() == 0 ? 1 : oversampler.getFactor();
-        runDSP (channels, 0, numSamples * factor);
-    }
-    else
-    {
-        for (int c = 0; c < chainChannels; ++c)
-            std::copy (channels[c], channels[c] + numSamples, workBuffer.getWritePointer (c));
-
-        if (oversampler.getNumStages() == 0)
-        {
-            std::array<float*, kMaxChainChannels> work { workBuffer.getWritePointer (0),
-                                                         chainChannels > 1 ? workBuffer.getWritePointer (1) : nullptr };
-            runDSP (work.data(), chainChannels, numSamples);
-        }
-        else
-        {
-            oversampler.processUp (workBuffer, numSamples);
-            auto& high = oversampler.getOversampledBuffer();
-            std::array<float*, kMaxChainChannels> work { high.getWritePointer (0),
-                                                         chainChannels > 1 ? high.getWritePointer (1) : nullptr };
-            runDSP (work.data(), chainChannels, numSamples * oversampler.getFactor());
-            oversampler.processDown (workBuffer, numSamples);
-        }
-
-        for (int c = 0; c < chainChannels; ++c)
-            std::copy (workBuffer.getReadPointer (c), workBuffer.getReadPointer (c) + numSamples, channels[c]);
-    }
-
+    levelMeters.measureInput (channels, chainChannels, numSamples, std::pow (10.0f, chainSettings.tubeInput.inputTrim / 20.0f));
+    oversampling.process (channels, chainChannels, numSamples, getCurrentOversampleIndex(),
+                          [this] (float* const* chain, int count, int length) { runDSP (chain, count, length); });
     recoverFromNonFinite (channels, chainChannels, numSamples);
-    bypass.mix (channels, chainChannels, numSamples, latencyForIndex (osIndex), bypassed);
+    bypass.mix (channels, chainChannels, numSamples, latencyForIndex (getCurrentOversampleIndex()), bypassed);
+    levelMeters.measureOutput (channels, chainChannels, numSamples);
 
-    // Output meters.
-    if (chainChannels > 0)
-    {
-        const float* left = channels[0];
-        const float* right = chainChannels > 1 ? channels[1] : channels[0];
-        for (int n = 0; n < numSamples; ++n)
-        {
-            updateFollower (2, left[n]);
-            updateFollower (3, right[n]);
-        }
-    }
-
-    inputRmsDb.set (0, levelDb (std::sqrt (meanSquare[0])));
-    inputRmsDb.set (1, levelDb (std::sqrt (meanSquare[1])));
-    outputRmsDb.set (0, levelDb (std::sqrt (meanSquare[2])));
-    outputRmsDb.set (1, levelDb (std::sqrt (meanSquare[3])));
-    inputPeakDb.set (0, levelDb (peakEnvelope[0]));
-    inputPeakDb.set (1, levelDb (peakEnvelope[1]));
-    outputPeakDb.set (0, levelDb (peakEnvelope[2]));
-    outputPeakDb.set (1, levelDb (peakEnvelope[3]));
-
+    levelMeters.publish (inputRmsDb, outputRmsDb, inputPeakDb, outputPeakDb);
     publishGainReductions (numHostChannels);
 }
 
-void HalvaneProcessor::updateFollower (int index, float x) noexcept
+void HalvaneProcessor::switchRateIfChosen() noexcept
 {
-    auto& m = meanSquare[static_cast<size_t> (index)];
-    const float square = x * x;
-    m = m + (square - m) * (square > m ? rmsCoefficient[0] : rmsCoefficient[1]);
-
-    auto& p = peakEnvelope[static_cast<size_t> (index)];
-    const float magnitude = std::abs (x);
-    p = p + (magnitude - p) * (magnitude > p ? peakAttackCoefficient : peakReleaseCoefficient);
+    const int index = toIndex (snapshot (params::oversample));
+    if (index != getCurrentOversampleIndex())
+        updateRateInPlace (index);
 }
 
 void HalvaneProcessor::publishGainReductions (int numHostChannels) noexcept
@@ -463,10 +419,7 @@ void HalvaneProcessor::recoverFromNonFinite (float* const* channels, int chainCh
                 break;
             }
 
-    for (int i = 0; i < 4 && finite; ++i)
-        finite = std::isfinite (meanSquare[static_cast<size_t> (i)]) && std::isfinite (peakEnvelope[static_cast<size_t> (i)]);
-
-    if (finite)
+    if (finite && levelMeters.isFinite())
         return;
 
     // A non-finite sample reached the models: silence this block and clear every state it may
@@ -474,10 +427,8 @@ void HalvaneProcessor::recoverFromNonFinite (float* const* channels, int chainCh
     for (int c = 0; c < chainChannels; ++c)
         std::fill (channels[c], channels[c] + numSamples, 0.0f);
     strip.clearAfterNonFinite();
-    oversampler2x.reset();
-    oversampler4x.reset();
-    meanSquare.fill (0.0f);
-    peakEnvelope.fill (0.0f);
+    oversampling.reset();
+    levelMeters.clear();
 }
 
 //==============================================================================

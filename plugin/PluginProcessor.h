@@ -9,8 +9,9 @@
 
 #include "dsp/ChannelStrip.h"
 #include "plugin/BypassCrossfade.h"
+#include "plugin/LevelMeters.h"
+#include "plugin/OversamplingPath.h"
 #include "plugin/ParameterTable.h"
-#include "tavrin/MultistageOversampler.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -23,20 +24,7 @@ class HalvaneProcessor : public juce::AudioProcessor,
                          public juce::AsyncUpdater
 {
 public:
-    /** A left/right pair of meter values, written by the audio thread and read by the editor. */
-    struct MeterPair
-    {
-        std::atomic<float> left, right;
-        MeterPair (float initial) : left (initial), right (initial) {}
-        float get (int channel) const noexcept
-        {
-            return (channel == 0 ? left : right).load (std::memory_order_relaxed);
-        }
-        void set (int channel, float value) noexcept
-        {
-            (channel == 0 ? left : right).store (value, std::memory_order_relaxed);
-        }
-    };
+    using MeterPair = halvane::MeterPair;
 
     HalvaneProcessor();
     ~HalvaneProcessor() override;
@@ -169,12 +157,12 @@ private:
     void updateRateInPlace (int index) noexcept;
     void reportLatency();
     void processChunk (float* const* channels, int numHostChannels, int chainChannels, int numSamples, bool bypassed) noexcept;
+    void switchRateIfChosen() noexcept;
     void runDSP (float* const* channels, int numChannels, int numSamples) noexcept;
     void readParameters (std::array<float, halvane::params::count>& values) const noexcept;
     void snapshotParameters() noexcept;
     void fillParameterRecords() noexcept;
     void publishGainReductions (int numHostChannels) noexcept;
-    void updateFollower (int index, float x) noexcept;
     void recoverFromNonFinite (float* const* channels, int chainChannels, int numSamples) noexcept;
 
     float raw (halvane::params::Index index) const noexcept
@@ -193,9 +181,7 @@ private:
 
     halvane::ChannelStrip strip;   // the stages in signal order and the chain's DC blocker
 
-    tavrin::MultistageOversampler<float> oversampler2x;
-    tavrin::MultistageOversampler<float> oversampler4x;
-    tavrin::compat::AudioBuffer<float> workBuffer;   // min(H, 2) x maxBlockSize, reused every block
+    halvane::OversamplingPath oversampling;   // the 2x and 4x oversamplers around the chain, their latencies
 
     std::atomic<int> currentOversampleIndex { 0 };   // the choice the stages are prepared for
     double hostSampleRate = 44100.0;
@@ -213,22 +199,10 @@ private:
     // The parameter values of the current block, host order (audio thread; prepareToPlay seeds it).
     std::array<float, halvane::params::count> parameterSnapshot {};
 
-    // Per-block parameter records (audio thread).
-    halvane::TubeInputDSP::Params tubeInputParams;
-    halvane::OptLevelerDSP::Params optLevelerParams;
-    halvane::EqDSP::Params eqParams;
-    halvane::CompressorDSP::Params compressorParams;
-    halvane::TubeSatDSP::Params tubeSatParams;
-    halvane::MsMatrixDSP::Params msMatrixParams;
-    halvane::LimiterDSP::Params limiterParams;
-    bool eqBeforeComp = true;
+    // The per-block settings of the chain, from the snapshot (audio thread).
+    halvane::ChainSettings chainSettings;
 
-    // Meter followers (audio thread only), single precision at the host rate.
-    std::array<float, 4> meanSquare {};     // in L, in R, out L, out R
-    std::array<float, 2> rmsCoefficient {}; // rise, fall (equal)
-    std::array<float, 4> peakEnvelope {};   // in L, in R, out L, out R
-    float peakAttackCoefficient = 0.0f;
-    float peakReleaseCoefficient = 0.0f;
+    halvane::LevelMeters levelMeters;   // input and output followers (audio thread), at the host rate
 
     // Host bypass: the input delayed by the latency, crossfaded with the processed signal.
     halvane::BypassCrossfade bypass;

@@ -19,7 +19,7 @@ namespace
 }
 
 template <typename SampleType>
-void MultistageOversampler<SampleType>::prepare (int newMaxBlockSize, int newNumChannels, int newFactor, FilterQuality)
+void MultistageOversampler<SampleType>::prepare (int newMaxBlockSize, int newNumChannels, int newFactor)
 {
     numChannels = std::max (0, newNumChannels);
     maxBlockSize = std::max (0, newMaxBlockSize);

@@ -10,7 +10,6 @@
 // getLatency() is the real round-trip delay in host samples: an impulse comes back with its peak
 // exactly that many samples later and its response symmetric around it (123 at 2x, 184 at 4x).
 
-#include "tavrin/FilterQuality.h"
 #include "tavrin/Oversampler.h"
 #include "tavrin/compat/AudioBuffer.h"
 
@@ -23,9 +22,9 @@ template <typename SampleType>
 class MultistageOversampler
 {
 public:
-    /** Rebuilds the stages for blocks of up to maxBlockSize host samples. Every stage uses the same
-        filter whatever the quality. At least one stage is built. */
-    void prepare (int maxBlockSize, int numChannels, int factor, FilterQuality quality);
+    /** Rebuilds the stages for blocks of up to maxBlockSize host samples; every stage uses the same
+        filter. At least one stage is built. */
+    void prepare (int maxBlockSize, int numChannels, int factor);
 
     /** Upsamples numSamples (<= maxBlockSize) host samples per channel through every stage. */
     void processUp (const compat::AudioBuffer<SampleType>& input, int numSamples) noexcept;

@@ -15,7 +15,7 @@ PhotoCompressor::PhotoCompressor()
         coefficients[i] = coefficientsFor (cells[i]);
 }
 
-void PhotoCompressor::prepare (int numChannels, double newSampleRate)
+void PhotoCompressor::prepare (double newSampleRate, int numChannels)
 {
     const auto count = static_cast<size_t> (std::max (numChannels, 1));
     gains.resize (count);

@@ -44,7 +44,7 @@ public:
     /** Sizes the cells and gain slots for max(n, 1) channels. Existing cells keep their time
         constants and envelope, cell and memory; new cells start from the construction values.
         Every gain slot restarts at 1. */
-    void prepare (int numChannels, double sampleRate);
+    void prepare (double sampleRate, int numChannels);
 
     /** prepare() at the present channel count: new rate, gains at 1, cell states kept. No allocation. */
     void setSampleRate (double sampleRate) noexcept;

@@ -3,14 +3,21 @@
 // Second-order trapezoidal (zero-delay-feedback) state-variable filter with lowpass, highpass and
 // bandpass outputs, a signal-dependent input noise, gentle integrator saturation, a 0.9995 output
 // trim and a fixed per-instance component tolerance on the cutoff.
-// Audio thread: processAll. Message thread (or the audio thread's in-place rate switch): prepare
-// and coefficient updates. Nothing allocates outside prepare.
+//
+// Written once as small steps on a per-channel state record: noisy input, the trapezoidal step
+// (the state takes the unsaturated values) and the outputs, each saturating only what it reads.
+// processAll() runs them for one sample; the block passes run the step over a chunk of samples,
+// two channels in the lanes of a Pair, and saturate the chunk's outputs after it (the saturation
+// lies outside the recursion), the noise of the chunk drawn before.
+// Audio thread: processAll, the block passes. Message thread (or the audio thread's in-place rate
+// switch): prepare and coefficient updates. Nothing allocates outside prepare.
 
 #include "dsp/ChainConventions.h"
+#include "dsp/primitives/FastMath.h"
 #include "dsp/primitives/GaussianSource.h"
+#include "dsp/primitives/Lanes.h"
 
-#include <algorithm>
-#include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace halvane
@@ -26,149 +33,196 @@ public:
         float bandpass = 0.0f;
     };
 
+    /** One channel's integrators (T = double) or two channels' side by side (T = Pair). */
+    template <typename T>
+    struct State
+    {
+        T ic1 {}, ic2 {};
+
+        template <typename F, typename... R>
+        static void fields (F&& f, R&... r) { f (r.ic1...); f (r.ic2...); }
+    };
+
+    /** Damping and the three coefficients, the same for every channel. */
+    struct Coefficients
+    {
+        double k = 1.0;   // damping 1/Q
+        double a1 = 0.0, a2 = 0.0, a3 = 0.0;
+    };
+
+    /** The unsaturated values of one step: the noisy input, bandpass and lowpass. */
+    template <typename T>
+    struct Step
+    {
+        T u, b, l;
+    };
+
+    static constexpr double kOutputTrim = 0.9995;
+    static constexpr double kSaturationLevel = 2.5;
+    static constexpr double kNoiseLevel = 3e-6;
+    static constexpr double kNoiseThreshold = 1e-10;   // inputs at or below it get no noise (and draw none)
+
     /** Draws the tolerances (seed 173) and seeds the noise source (seed 59). */
     StateVariableFilter();
 
     /** Sizes and clears the per-channel state for max(n, 1) channels; default 1 kHz coefficients. */
-    void prepare (int numChannels, double sampleRate);
+    void prepare (double sampleRate, int numChannels);
 
     /** Sets cutoff (Hz, as the user stores it) and normalised resonance (0..1), then recomputes
         damping and the three coefficients. */
     void setCutoffAndResonance (double cutoffHz, double resonance) noexcept;
 
-    /** Recomputes damping and coefficients from the stored cutoff and resonance. */
-    void updateCoefficients() noexcept;
-
-    /** Changes the sample rate without touching state, cutoff or resonance (no coefficient update). */
-    void setSampleRate (double sampleRate) noexcept;
-
     /** Zeroes every channel's integrators without resizing. */
     void resetState() noexcept;
 
-    Outputs processAll (int channel, float x) noexcept;
-
-    // processAll in two steps, for callers that read only some outputs: advance() moves the state
-    // (noise draw and trapezoidal step), the *Of functions make the outputs from its result. Each
-    // output saturates only what it reads, so the outputs nobody reads cost no tanh; the state
-    // never depends on them. Only for a prepared filter (a never-prepared one passes its input as
-    // lowpass, which processAll handles).
-
-    /** The unsaturated values of one step: the noisy input, bandpass and lowpass. */
-    struct Step
-    {
-        double u, b, l;
-    };
-
     /** Whether the filter has been prepared (has channel state). */
-    bool isPrepared() const noexcept { return ! ic1.empty(); }
+    bool isPrepared() const noexcept { return ! states.empty(); }
 
-    /** The input with its signal-dependent noise; draws one deviate when |x| > 1e-10. */
-    double noisyInput (float x) noexcept;
+    //==============================================================================
+    // The model's steps.
+
+    /** The trapezoidal step on a noisy input u; non-finite states restart from 0. A state that
+        becomes non-finite never comes back by itself (inf - inf and NaN stay NaN), so a chunk of
+        steps may run without the test (checked = false) when the states are finite at its end; a
+        chunk that ends otherwise is run again from its start with it. */
+    template <typename T, bool checked = true>
+    static Step<T> advance (State<T>& s, const Coefficients& c, T u) noexcept
+    {
+        const T e = u - s.ic2;
+        const T b = c.a1 * s.ic1 + c.a2 * e;
+        const T l = s.ic2 + c.a2 * s.ic1 + c.a3 * e;
+        s.ic1 = 2.0 * b - s.ic1;
+        s.ic2 = 2.0 * l - s.ic2;
+        if constexpr (checked)
+        {
+            s.ic1 = finiteOrZero (s.ic1);
+            s.ic2 = finiteOrZero (s.ic2);
+        }
+        return { u, b, l };
+    }
+
+    /** Whether every lane of a state is finite. */
+    template <typename T>
+    static bool isFinite (const State<T>& s) noexcept { return ! lanes::any ((s.ic1 - s.ic1) + (s.ic2 - s.ic2) != 0.0); }
+
+    /** The saturation's tanh argument for an integrator output v. */
+    template <typename T>
+    static T saturationArgument (T v) noexcept { return 0.4 * v / kSaturationLevel; }
+
+    /** The integrator saturation, given tanh (saturationArgument (v)): above |v| = 0.1, v moves 8 % of
+        the way towards 2.5 tanh (0.4 v / 2.5), held at +-2.5 beyond it. */
+    template <typename T>
+    static T saturateWith (T v, T tanhOfArgument) noexcept
+    {
+        const T target = v > kSaturationLevel ? lanes::broadcast<T> (kSaturationLevel)
+                       : (v < -kSaturationLevel ? lanes::broadcast<T> (-kSaturationLevel) : kSaturationLevel * tanhOfArgument);
+        return lanes::abs (v) <= 0.1 ? v : v + 0.08 * (target - v);
+    }
+
+    /** The same, computing the tanh only where it is used (one sample). */
+    static double saturate (double v) noexcept
+    {
+        return std::abs (v) <= 0.1 ? v : saturateWith (v, fast::tanh (saturationArgument (v)));
+    }
+
+    /** The outputs from the saturated band (sb) and low (sl) values. */
+    template <typename T> static T lowpassOf (T sl) noexcept { return lanes::toFloat (sl * kOutputTrim); }
+    template <typename T> static T bandpassOf (T sb) noexcept { return lanes::toFloat (sb * kOutputTrim); }
+    template <typename T> T highpassOf (T u, T sb, T sl) const noexcept
+    {
+        return lanes::toFloat (((u - coefficients.k * sb) - sl) * kOutputTrim);
+    }
+
+    /** The input with its signal-dependent noise, given the draw for it (used only when |x| > 1e-10). */
+    static double noisy (double x, double draw) noexcept
+    {
+        return std::abs (x) > kNoiseThreshold ? x + draw * kNoiseLevel * std::min (std::abs (x), 1.0) : x;
+    }
 
     /** Whether an input draws noise. */
-    static bool drawsNoise (float x) noexcept { return std::abs (static_cast<double> (x)) > kNoiseThreshold; }
+    static bool drawsNoise (double x) noexcept { return std::abs (x) > kNoiseThreshold; }
 
-    /** Takes over another filter's noise source and spare deviate. Filters that are seeded alike
-        and fed the same inputs draw the same numbers; one of them draws, the others follow. */
-    void followNoiseOf (const StateVariableFilter& other) noexcept
-    {
-        noise = other.noise;
-        noiseDistribution = other.noiseDistribution;
-    }
+    //==============================================================================
+    /** One sample of one channel: the three outputs. A never-prepared filter passes x as lowpass. */
+    Outputs processAll (int channel, float x) noexcept;
 
-    /** The trapezoidal step of one channel on an already noisy input u. */
-    Step advance (int channel, double u) noexcept
-    {
-        return advanceAt (static_cast<size_t> (clampChannel (channel, getNumChannels())), u);
-    }
+    /** The noisy inputs of a chunk of samples of count (1 or 2) channels: u[i] in lanes, the draws
+        taken in order (channel 0 then 1 in each sample period). */
+    template <typename T>
+    void noisyInputs (const float* const* channels, int start, int length, T* u) noexcept;
 
-    /** The same for a channel index already within getNumChannels(). */
-    Step advanceAt (size_t index, double u) noexcept;
+    /** The highpass output of count (1 or 2) channels over a block, channel firstChannel + k from
+        input[k] to output[k] (which may be the same); the same results as processAll per sample. */
+    void highpassBlock (const float* const* input, float* const* output, int firstChannel, int count,
+                        int numSamples) noexcept;
 
-    static float lowpassOf (const Step& s) noexcept { return static_cast<float> (saturate (s.l, kSaturationLevel) * kOutputTrim); }
-    static float bandpassOf (const Step& s) noexcept { return static_cast<float> (saturate (s.b, kSaturationLevel) * kOutputTrim); }
-    float highpassOf (const Step& s) const noexcept
-    {
-        return static_cast<float> (((s.u - k * saturate (s.b, kSaturationLevel)) - saturate (s.l, kSaturationLevel)) * kOutputTrim);
-    }
+    /** Takes over another filter's noise source. Filters seeded alike and fed the same inputs draw
+        the same numbers; one of them draws, the others follow. */
+    void followNoiseOf (const StateVariableFilter& other) noexcept { noise = other.noise; }
 
-    /** The integrator saturation: above |v| = 0.1, v moves 8 % of the way towards
-        level * tanh(0.4 v / level) (held at +-level beyond it). Smaller values pass unchanged.
-        Never larger in magnitude than v, and of the same sign. */
-    static double saturate (double v, double level) noexcept
-    {
-        if (std::abs (v) <= 0.1)
-            return v;
-        const double target = v > level ? level : (v < -level ? -level : level * std::tanh (0.4 * v / level));
-        return v + 0.08 * (target - v);
-    }
+    const Coefficients& getCoefficients() const noexcept { return coefficients; }
+    State<double>& stateOf (int channel) noexcept { return states[static_cast<size_t> (clampChannel (channel, getNumChannels()))]; }
 
     double getSampleRate() const noexcept { return sampleRate; }
     double getCutoff() const noexcept { return cutoff; }
     double getResonance() const noexcept { return resonance; }
-    double getDamping() const noexcept { return k; }
+    double getDamping() const noexcept { return coefficients.k; }
     double getToleranceA() const noexcept { return toleranceA; }
     double getToleranceB() const noexcept { return toleranceB; }
-    int getNumChannels() const noexcept { return static_cast<int> (ic1.size()); }
+    int getNumChannels() const noexcept { return static_cast<int> (states.size()); }
     /** Engine state of the noise source, for tests that count draws. */
     std::uint32_t getNoiseState() const noexcept { return noise.state(); }
 
 private:
-    static constexpr double kOutputTrim = 0.9995;
-    static constexpr double kNoiseThreshold = 1e-10;   // inputs at or below this get no noise (and draw none)
-    static constexpr double kSaturationLevel = 2.5;
+    template <typename T>
+    static T finiteOrZero (T v) noexcept { return v - v == 0.0 ? v : T {}; }   // v - v is NaN for inf and NaN
 
-    static double finiteOrZero (double v) noexcept { return std::isfinite (v) ? v : 0.0; }
+    void updateCoefficients() noexcept;
 
-    double noiseLevel = 3e-6;
-    double temperatureCoefficient = -0.003;   // per degree Celsius
     double sampleRate = 44100.0;
-    double cutoff = 1000.0;                   // Hz, before tolerance and temperature factors
+    double cutoff = 1000.0;                   // Hz, before the tolerance factors
     double resonance = 0.5;                   // normalised 0..1
-    float storedTemperature = 25.0f;          // nothing changes it: the temperature factor stays 1
-    double k = 1.0;                           // damping 1/Q
-    double a1 = 0.0, a2 = 0.0, a3 = 0.0;
+    Coefficients coefficients;
     double toleranceA = 1.0;                  // drawn at construction
     double toleranceB = 1.0;                  // drawn at construction
-    std::vector<double> ic1, ic2;             // per-channel integrator states
+    std::vector<State<double>> states;        // per channel
     GaussianSource noise { 59 };
-    GaussianSource::Distribution noiseDistribution;
 };
 
-inline double StateVariableFilter::noisyInput (float x) noexcept
+template <typename T>
+void StateVariableFilter::noisyInputs (const float* const* channels, int start, int length, T* u) noexcept
 {
-    // Signal-dependent input noise; silence draws nothing, so the noise sequence only moves with signal.
-    double u = static_cast<double> (x);
-    if (std::abs (u) > kNoiseThreshold)
-        u = u + noise.normal (noiseDistribution) * noiseLevel * std::min (std::abs (u), 1.0);
-    return u;
-}
+    constexpr int count = lanes::kCount<T>;
+    double draws[kChunkSize * 2];
+    int needed = 0;
+    for (int i = 0; i < length; ++i)
+        for (int c = 0; c < count; ++c)
+            needed += drawsNoise (channels[c][start + i]) ? 1 : 0;
+    noise.normals (draws, needed);
 
-inline StateVariableFilter::Step StateVariableFilter::advanceAt (size_t index, double u) noexcept
-{
-    double& s1 = ic1[index];
-    double& s2 = ic2[index];
+    if (needed == count * length)
+    {
+        // Every sample draws (the usual case with a signal): in lanes, draws in channel order.
+        for (int i = 0; i < length; ++i)
+        {
+            T x {}, draw {};
+            for (int c = 0; c < count; ++c)
+            {
+                lanes::set (x, c, static_cast<double> (channels[c][start + i]));
+                lanes::set (draw, c, draws[i * count + c]);
+            }
+            u[i] = x + draw * kNoiseLevel * lanes::min (lanes::abs (x), lanes::broadcast<T> (1.0));
+        }
+        return;
+    }
 
-    // Trapezoidal step; the integrators take the unsaturated outputs.
-    const double e = u - s2;
-    const double b = a1 * s1 + a2 * e;
-    const double l = s2 + a2 * s1 + a3 * e;
-    s1 = finiteOrZero (2.0 * b - s1);
-    s2 = finiteOrZero (2.0 * l - s2);
-    return { u, b, l };
-}
-
-inline StateVariableFilter::Outputs StateVariableFilter::processAll (int channel, float x) noexcept
-{
-    if (! isPrepared())
-        return { x, 0.0f, 0.0f };
-
-    const Step step = advance (channel, noisyInput (x));
-    Outputs out;
-    out.lowpass = lowpassOf (step);
-    out.highpass = highpassOf (step);
-    out.bandpass = bandpassOf (step);
-    return out;
+    int next = 0;
+    for (int i = 0; i < length; ++i)
+        for (int c = 0; c < count; ++c)
+        {
+            const double x = channels[c][start + i];
+            lanes::set (u[i], c, drawsNoise (x) ? noisy (x, draws[next++]) : x);
+        }
 }
 
 } // namespace halvane

@@ -1,6 +1,6 @@
 #include "dsp/primitives/TubePreamp.h"
 
-#include "dsp/ChainConventions.h"
+#include "dsp/primitives/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +21,7 @@ TubePreamp::TubePreamp()
     updateConditions (25.0f, 0.0f);
 }
 
-void TubePreamp::prepare (int numChannels, double newSampleRate)
+void TubePreamp::prepare (double newSampleRate, int numChannels)
 {
     sampleRate = std::max (newSampleRate, 1.0);
     const double dt = 1.0 / sampleRate;
@@ -30,13 +30,12 @@ void TubePreamp::prepare (int numChannels, double newSampleRate)
     ripplePhase = 0.0;
 
     couplingCoeff = 1.0 / (1.0 + 125.66370614359172 / sampleRate);   // 2 pi 20 Hz
-    inputLowpassCoeff = std::clamp (dt / (dt + sourceResistance * gridPlateCapacitance * (stageGain + 1.0)),
-                                    0.001, 1.0);
-    plateLowpassCoeff = std::clamp (dt / (dt + plateResistance * plateCapacitance), 0.001, 1.0);
+    inputLowpassCoeff = std::clamp (dt / (dt + kSourceResistance * kGridPlateCapacitance * (kStageGain + 1.0)), 0.001, 1.0);
+    plateLowpassCoeff = std::clamp (dt / (dt + kPlateResistance * kPlateCapacitance), 0.001, 1.0);
 
     // Phase steps per call: the same quotients the per-call update would compute.
     rippleIncrement = kRippleFrequency / sampleRate;
-    humIncrement = humFrequency / sampleRate;
+    humIncrement = kHumFrequency / sampleRate;
 }
 
 void TubePreamp::reset() noexcept
@@ -54,7 +53,7 @@ void TubePreamp::updateConditions (float temperature, float age) noexcept
 {
     conditions.temperature = temperature;
     conditions.age = age;
-    conditions.ageGain = 1.0 - ageGainSlope * age;
+    conditions.ageGain = 1.0 - kAgeGainSlope * age;
     conditions.ageNoise = 1.0 + 3.0 * age;
     conditions.temperatureGain = temperature::preampGain (temperature);
     conditions.humNoise = temperature::humNoiseFactor (temperature);
@@ -62,35 +61,33 @@ void TubePreamp::updateConditions (float temperature, float age) noexcept
     conditions.gridBleed = 1.0 - 0.1 * conditions.gridRate;
 }
 
+double TubePreamp::curveArgument (double t, double ageGain) noexcept
+{
+    return t >= 0.0 ? 0.8 * ageGain * t : (t > -1.5 ? -1.5 * t : 0.0);
+}
+
 double TubePreamp::transferCurve (double t, double ageGain) noexcept
 {
+    return curveFromTanh (t, fast::tanh (curveArgument (t, ageGain)));
+}
+
+double TubePreamp::curveFromTanh (double t, double tanhOfArgument) noexcept
+{
     if (t >= 0.0)
-        return 1.2 * std::tanh (0.8 * ageGain * t);
+        return 1.2 * tanhOfArgument;
     if (t > -1.5)
-        return -0.8 * std::tanh (-1.5 * t);
+        return -0.8 * tanhOfArgument;
     return std::max (-0.8 - 0.05 * (-1.5 - t), -1.0);
 }
 
-float TubePreamp::process (int channel, float x, const Params& p) noexcept
+inline double TubePreamp::gridStep (ChannelState& s, const Call& call, const Params& p, double ripple, double humDraw) const noexcept
 {
-    ChannelState& s = channels[static_cast<std::size_t> (clampChannel (channel, getNumChannels()))];
-
-    // Exact comparison: a NaN temperature simply recomputes every call.
-    if (! (p.temperature == conditions.temperature && p.age == conditions.age))
-        updateConditions (p.temperature, p.age);
     const Conditions& c = conditions;
 
-    // Grid signal: bias offset plus the driven input.
-    double v = (p.bias - 0.5) * 1.6 + c.ageGain * (1.0 + 15.0 * p.drive) * c.temperatureGain * x;
-
-    // Mains ripple on the supply.
+    // Grid signal: bias offset plus the driven input, and the mains ripple on the supply.
+    double v = (call.bias - 0.5) * 1.6 + c.ageGain * (1.0 + 15.0 * call.drive) * c.temperatureGain * call.x;
     if (p.ripple > 0.001f)
-    {
-        ripplePhase += rippleIncrement;
-        if (ripplePhase > 1.0)
-            ripplePhase -= 1.0;
-        v += (std::sin (kTwoPi * ripplePhase) + 0.3 * std::sin (kFourPi * ripplePhase)) * 0.002 * p.ripple;
-    }
+        v += ripple;
 
     // Miller input low-pass.
     s.inputLowpass += inputLowpassCoeff * (v - s.inputLowpass);
@@ -110,28 +107,74 @@ float TubePreamp::process (int channel, float x, const Params& p) noexcept
         }
     }
 
-    // Hum-modulated noise (first draw).
+    // Hum-modulated noise.
     s.humPhase += humIncrement;
     if (s.humPhase > 1.0)
         s.humPhase -= 1.0;
-    const double humNoiseDraw = noise.normal (0.0, 1.0);
-    t += c.humNoise * (c.ageNoise * (humNoiseDraw * std::sin (kTwoPi * s.humPhase) * humDepth));
+    return t + c.humNoise * (c.ageNoise * (humDraw * std::sin (kTwoPi * s.humPhase) * kHumDepth));
+}
 
-    const double y = transferCurve (t, c.ageGain);
-
+inline double TubePreamp::plateStep (ChannelState& s, double y, const Params& p, double outputDraw) const noexcept
+{
     // Plate capacitance and the slow plate memory.
     const double w = y * p.level;
     s.plateLowpass += plateLowpassCoeff * (w - s.plateLowpass);
     const double mixed = 0.95 * w + 0.05 * s.plateLowpass;
     s.slowPlate += 0.02 * (mixed - s.slowPlate);
 
-    // Output noise (second draw), then the coupling capacitor.
-    const double outputNoiseDraw = noise.normal (0.0, 1.0);
-    const double u = outputNoiseDraw * noiseLevel * c.ageNoise + (0.7 * mixed + 0.3 * s.slowPlate);
+    // Output noise, then the coupling capacitor.
+    const double u = outputDraw * kNoiseLevel * conditions.ageNoise + (0.7 * mixed + 0.3 * s.slowPlate);
     const double out = couplingCoeff * (u + s.couplingOut - s.couplingIn);
     s.couplingIn = u;
     s.couplingOut = out;
-    return static_cast<float> (out);
+    return out;
+}
+
+void TubePreamp::processCalls (const Call* calls, int count, const Params& p, float* out) noexcept
+{
+    // Exact comparison: a NaN temperature simply recomputes.
+    if (! (p.temperature == conditions.temperature && p.age == conditions.age))
+        updateConditions (p.temperature, p.age);
+
+    // The noise and the ripple of every call first, in call order: two draws per call (hum, then
+    // output) and one step of the shared ripple phase.
+    double draws[2 * kMaxCalls];
+    noise.normals (draws, 2 * count);
+    double ripple[kMaxCalls];
+    for (int k = 0; k < count; ++k)
+    {
+        ripple[k] = 0.0;
+        if (p.ripple > 0.001f)
+        {
+            ripplePhase += rippleIncrement;
+            if (ripplePhase > 1.0)
+                ripplePhase -= 1.0;
+            ripple[k] = (std::sin (kTwoPi * ripplePhase) + 0.3 * std::sin (kFourPi * ripplePhase)) * 0.002 * p.ripple;
+        }
+    }
+
+    // Grid steps, the curve's tanh for all calls at once, plate steps.
+    double t[kMaxCalls], arguments[kMaxCalls];
+    for (int k = 0; k < count; ++k)
+    {
+        auto& s = channels[static_cast<std::size_t> (clampChannel (calls[k].channel, getNumChannels()))];
+        t[k] = gridStep (s, calls[k], p, ripple[k], draws[2 * k]);
+        arguments[k] = curveArgument (t[k], conditions.ageGain);
+    }
+    fast::tanhInPlace (arguments, count);
+    for (int k = 0; k < count; ++k)
+    {
+        auto& s = channels[static_cast<std::size_t> (clampChannel (calls[k].channel, getNumChannels()))];
+        out[k] = static_cast<float> (plateStep (s, curveFromTanh (t[k], arguments[k]), p, draws[2 * k + 1]));
+    }
+}
+
+float TubePreamp::process (int channel, float x, const Params& p) noexcept
+{
+    const Call call { channel, x, p.drive, p.bias };
+    float out = 0.0f;
+    processCalls (&call, 1, p, &out);
+    return out;
 }
 
 } // namespace halvane

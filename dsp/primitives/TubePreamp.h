@@ -5,9 +5,15 @@
 // transfer curve, plate low-pass with a slow plate memory, output noise and a 20 Hz output
 // coupling capacitor. Every call draws exactly two normal deviates from the preamp's own noise
 // source (seed 77), whatever the settings, so the noise sequence depends only on the call count.
-// Audio thread: process, reset, and prepare with an unchanged channel count (no allocation then).
-// Message thread: construction and prepare with a new channel count.
+//
+// The model is written once, as two steps on a channel's state record around the transfer curve:
+// grid (up to the curve's input) and plate (after it). A run of calls takes the ripple phases and
+// the noise of all its calls first, in call order, then the grid steps, the curve's tanh for all
+// of them at once (it lies outside both recursions) and the plate steps. process() is a run of one call.
+// Audio thread: process, processCalls, reset, and prepare with an unchanged channel count (no
+// allocation then). Message thread: construction and prepare with a new channel count.
 
+#include "dsp/ChainConventions.h"
 #include "dsp/primitives/GaussianSource.h"
 
 #include <cstdint>
@@ -56,21 +62,41 @@ public:
         double gridBleed = 0.9999;      // 1 - 0.1 rate: grid charge decay while t <= 0
     };
 
+    /** One call of a run: the channel, its input and the settings that may change from call to call. */
+    struct Call
+    {
+        int channel;
+        float x;
+        float drive;
+        float bias;
+    };
+
     TubePreamp();
 
     /** Sizes and clears the per-channel states for max(n, 1) channels and sets the coefficients for
         the rate. The noise source continues where it was. With the channel count it already has,
         nothing is allocated, so the audio thread's in-place rate switch may call it. */
-    void prepare (int numChannels, double sampleRate);
+    void prepare (double sampleRate, int numChannels);
 
     /** Zeroes every channel's state and the ripple phase without resizing (releaseResources). */
     void reset() noexcept;
 
     float process (int channel, float x, const Params& params) noexcept;
 
+    /** count (at most kMaxCalls) calls in order, as process() one after another with each call's
+        drive and bias and the rest of params; out[k] is call k's output. */
+    void processCalls (const Call* calls, int count, const Params& params, float* out) noexcept;
+
+    /** Calls a run takes at most: a chunk of samples on two channels. */
+    static constexpr int kMaxCalls = 2 * kChunkSize;
+
     /** The asymmetric triode curve: soft positive side scaled by the age gain, a firmer negative
         side that continues as a straight line below t = -1.5 (it does not join the tanh exactly). */
     static double transferCurve (double t, double ageGain) noexcept;
+
+    /** The curve in two steps around its tanh: the tanh's argument for t, and the curve from the tanh. */
+    static double curveArgument (double t, double ageGain) noexcept;
+    static double curveFromTanh (double t, double tanhOfArgument) noexcept;
 
     int getNumChannels() const noexcept { return static_cast<int> (channels.size()); }
     const ChannelState& getChannelState (int channel) const noexcept;
@@ -85,25 +111,31 @@ public:
 
 private:
     static constexpr double kRippleFrequency = 50.0;   // Hz, mains
+    static constexpr double kPlateResistance = 62500.0;       // ohms
+    static constexpr double kPlateCapacitance = 3.2e-12;      // F
+    static constexpr double kGridPlateCapacitance = 1.7e-12;  // F
+    static constexpr double kStageGain = 60.0;                // multiplies the grid-plate capacitance (Miller effect)
+    static constexpr double kSourceResistance = 68000.0;      // ohms
+    static constexpr double kHumFrequency = 180.0;            // Hz
+    static constexpr double kHumDepth = 2e-5;
+    static constexpr double kNoiseLevel = 1e-5;
+    static constexpr double kAgeGainSlope = 0.4;
 
     void updateConditions (float temperature, float age) noexcept;
 
+    /** Grid signal, ripple, Miller low-pass, grid current and hum noise: the curve's input t. */
+    double gridStep (ChannelState& s, const Call& call, const Params& p, double ripple, double humDraw) const noexcept;
+
+    /** Plate low-pass, slow plate, output noise and coupling capacitor on the curve's output y. */
+    double plateStep (ChannelState& s, double y, const Params& p, double outputDraw) const noexcept;
+
     double inputLowpassCoeff = 0.5;        // Miller input capacitance, set by prepare
     double plateLowpassCoeff = 0.5;        // plate capacitance, set by prepare
-    double plateResistance = 62500.0;      // ohms
-    double plateCapacitance = 3.2e-12;     // F
-    double gridPlateCapacitance = 1.7e-12; // F
-    double stageGain = 60.0;               // multiplies the grid-plate capacitance (Miller effect)
-    double sourceResistance = 68000.0;     // ohms
-    double humFrequency = 180.0;           // Hz
-    double humDepth = 2e-5;
-    double noiseLevel = 1e-5;
-    double ageGainSlope = 0.4;
     double sampleRate = 44100.0;
     double couplingCoeff = 0.999;          // 20 Hz output coupling capacitor, set by prepare
     double ripplePhase = 0.0;              // one phase for all channels, advanced on every call
     double rippleIncrement = kRippleFrequency / 44100.0;   // per call, from the rate
-    double humIncrement = 180.0 / 44100.0;                 // per call, from the rate
+    double humIncrement = kHumFrequency / 44100.0;         // per call, from the rate
     std::vector<ChannelState> channels;
     Conditions conditions;
     GaussianSource noise { 77 };

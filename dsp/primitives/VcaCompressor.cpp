@@ -1,6 +1,5 @@
 #include "dsp/primitives/VcaCompressor.h"
 
-#include "dsp/ChainConventions.h"
 #include "dsp/primitives/GaussianSource.h"
 
 #include <algorithm>
@@ -8,18 +7,6 @@
 
 namespace halvane
 {
-
-namespace
-{
-    bool sameSettings (const VcaCompressor::Params& a, const VcaCompressor::Params& b) noexcept
-    {
-        // Every derived value depends on squares, a clamp or an affine map of these fields, so
-        // -0 and +0 give identical coefficients and plain equality is a safe cache key.
-        return a.threshold == b.threshold && a.ratio == b.ratio && a.attack == b.attack
-            && a.release == b.release && a.output == b.output && a.mix == b.mix
-            && a.hardKnee == b.hardKnee;
-    }
-} // namespace
 
 VcaCompressor::VcaCompressor()
     : toleranceGain (drawToleranceGain())
@@ -32,33 +19,16 @@ double VcaCompressor::drawToleranceGain() noexcept
     return std::clamp (source.normal (1.0, 0.003), 0.995, 1.005);
 }
 
-void VcaCompressor::prepare (int numChannels, double newSampleRate)
+void VcaCompressor::prepare (double newSampleRate, int numChannels)
 {
     sampleRate = std::max (newSampleRate, 1.0);
-    records.resize (static_cast<std::size_t> (std::max (numChannels, 1)));
-    resetRecords();
-    cacheValid = false;
+    states.resize (static_cast<std::size_t> (std::max (numChannels, 1)));
+    reset();
 }
 
 void VcaCompressor::reset() noexcept
 {
-    resetRecords();
-}
-
-void VcaCompressor::resetRecords() noexcept
-{
-    const double alpha = detectorAlpha (kResetResistance, sampleRate);
-    for (auto& r : records)
-    {
-        r.resistance = kResetResistance;
-        r.capacitance = kTimingCapacitance;
-        r.sampleRate = sampleRate;
-        r.alpha = alpha;
-        r.detector = 0.0;
-        r.previousDetector = 0.0;
-        r.gain = 1.0;
-        r.meterGain = 1.0;
-    }
+    std::fill (states.begin(), states.end(), State<double> {});
 }
 
 double VcaCompressor::detectorAlpha (double resistance, double rate) noexcept
@@ -77,21 +47,19 @@ VcaCompressor::Coefficients VcaCompressor::makeCoefficients (const Params& p) co
     const double output = p.output;
 
     Coefficients c;
-    c.attackResistance = 100.0 + 79900.0 * attack * attack;
-    c.releaseResistance = 50000.0 + 1150000.0 * release * release;
-    // The detector switches between these two per sample; both exponentials are taken here once.
-    c.attackAlpha = detectorAlpha (c.attackResistance, sampleRate);
-    c.releaseAlpha = detectorAlpha (c.releaseResistance, sampleRate);
+    // The detector switches between the two timing resistances per sample; both exponentials are taken here once.
+    c.attackAlpha = detectorAlpha (100.0 + 79900.0 * attack * attack, sampleRate);
+    c.releaseAlpha = detectorAlpha (50000.0 + 1150000.0 * release * release, sampleRate);
     c.thresholdDb = 40.0 * static_cast<double> (p.threshold) - 40.0;
     c.quietLevel = levelBelowThreshold (c.thresholdDb, kFloorDb);
     c.slope = 1.0 - 1.0 / (1.5 + 48.5 * ratio * ratio);
-    c.hardKnee = p.hardKnee != 0;
+    c.hardKnee = p.hardKnee;
     c.outputGain = 4.0 * output * output;
     c.mix = std::clamp (static_cast<double> (p.mix), 0.0, 1.0);
     return c;
 }
 
-double VcaCompressor::gainLawDb (double levelDb, const Coefficients& c) const noexcept
+double VcaCompressor::gainLawDb (double levelDb, const Coefficients& c) noexcept
 {
     if (! (levelDb > c.thresholdDb))
         return 0.0;
@@ -103,109 +71,60 @@ double VcaCompressor::gainLawDb (double levelDb, const Coefficients& c) const no
     return over < 6.0 ? -c.slope * over * over / 12.0 : -c.slope * (over - 3.0);
 }
 
-double VcaCompressor::applyColour (double v, double tolerance, double gain) noexcept
-{
-    v = v + (tolerance - 1.0) * kSquareCoefficient * v * std::abs (v);
-    v = v + kCubeCoefficient * std::max (1.0 - gain, 0.0) * v * v * v;
-    if (std::abs (v) > 0.8 * kClipLevel)
-        v = kClipLevel * std::tanh (v / kClipLevel);
-    return v;
-}
-
-inline double VcaCompressor::softLimit (double a) noexcept
-{
-    const double s = std::max (kDetectorScale, 0.05);
-    return 2.0 * s * std::tanh (a * 0.5 / s);
-}
-
-VcaCompressor::CoreOutput VcaCompressor::processCore (int channel, double a, double x,
-                                                      const Coefficients& c) noexcept
-{
-    if (records.empty())   // never prepared: unity gain, no colour
-        return { x, 1.0 };
-    return processLimited (channel, softLimit (a), x, c);
-}
-
-inline VcaCompressor::CoreOutput VcaCompressor::processLimited (int channel, double limited, double x,
-                                                                const Coefficients& c) noexcept
-{
-    auto& r = records[static_cast<std::size_t> (clampChannel (channel, getNumChannels()))];
-
-    // Soft-limited square-law detector input.
-    const double d = limited * limited;
-
-    // RC timing: the attack resistance while the detector input rises, else the release one.
-    const bool rising = d > r.previousDetector;
-    r.resistance = rising ? c.attackResistance : c.releaseResistance;
-    r.capacitance = kTimingCapacitance;
-    r.alpha = rising ? c.attackAlpha : c.releaseAlpha;
-
-    r.detector = r.detector + r.alpha * (d - r.detector);
-    r.previousDetector = r.detector;
-
-    // Under the threshold the gain law gives 0 dB and the target 10^0 = 1: skip the logarithm and
-    // the power there.
-    const double level = std::max (std::sqrt (std::max (r.detector, 1e-20)), 1e-10);
-    double targetGain = 1.0;
-    if (! (level <= c.quietLevel))
-    {
-        const double levelDb = 20.0 * std::log10 (level);
-        targetGain = std::clamp (std::pow (10.0, gainLawDb (levelDb, c) / 20.0), 0.001, 1.0);
-    }
-    r.gain = r.gain + kGainStep * (targetGain - r.gain);
-    const double gain = r.gain;
-
-    const double coloured = applyColour (toleranceGain * gain * x, toleranceGain, gain);
-    r.meterGain = gain;
-    return { coloured, gain };
-}
-
 float VcaCompressor::process (int channel, float x, const Coefficients& c) noexcept
 {
-    const double lv = processCore (channel, x, x, c).coloured;
-    return static_cast<float> (((1.0 - c.mix) * x) * c.outputGain + lv * c.outputGain * c.mix);
+    const double xd = x;
+    if (states.empty())   // never prepared: unity gain, no colour
+        return static_cast<float> (mixOutput (c, xd, xd));
+    const double lv = core (stateOf (channel), c, fast::tanh (softLimitArgument (xd)), xd).coloured;
+    return static_cast<float> (mixOutput (c, xd, lv));
 }
 
+HALVANE_BLOCK_PASS
 void VcaCompressor::processBlock (float* const* channels, int numBlockChannels, int numSamples,
                                   const Coefficients& c) noexcept
 {
     const int n = std::min (numBlockChannels, 2);
-    if (records.empty())
+    if (n < 2 || getNumChannels() < 2)
     {
+        // One channel (or two through one channel's record): in order, a chunk of tanh first when alone.
+        if (n == 1 && ! states.empty())
+        {
+            for (int start = 0; start < numSamples; start += kChunkSize)
+            {
+                const int length = std::min (kChunkSize, numSamples - start);
+                double x[kChunkSize], tanhs[kChunkSize];
+                for (int i = 0; i < length; ++i)
+                    x[i] = channels[0][start + i];
+                softLimitTanhs (x, tanhs, length);
+                auto& r = states[0];
+                for (int i = 0; i < length; ++i)
+                    channels[0][start + i] = static_cast<float> (mixOutput (c, x[i], core (r, c, tanhs[i], x[i]).coloured));
+            }
+            return;
+        }
         for (int i = 0; i < numSamples; ++i)
             for (int ch = 0; ch < n; ++ch)
                 channels[ch][i] = process (ch, channels[ch][i], c);
         return;
     }
 
-    constexpr int kChunk = 64;
-    double limited[2][kChunk];
-    for (int start = 0; start < numSamples; start += kChunk)
+    auto r = lanes::join<State> (states[0], states[1]);
+    for (int start = 0; start < numSamples; start += kChunkSize)
     {
-        const int length = std::min (kChunk, numSamples - start);
+        const int length = std::min (kChunkSize, numSamples - start);
+        Pair x[kChunkSize], tanhs[kChunkSize];
         for (int i = 0; i < length; ++i)
-            for (int ch = 0; ch < n; ++ch)
-                limited[ch][i] = softLimit (channels[ch][start + i]);
-
+            x[i] = Pair { static_cast<double> (channels[0][start + i]), static_cast<double> (channels[1][start + i]) };
+        softLimitTanhs (x, tanhs, length);
         for (int i = 0; i < length; ++i)
-            for (int ch = 0; ch < n; ++ch)
-            {
-                const float x = channels[ch][start + i];
-                const double lv = processLimited (ch, limited[ch][i], x, c).coloured;
-                channels[ch][start + i] = static_cast<float> (((1.0 - c.mix) * x) * c.outputGain + lv * c.outputGain * c.mix);
-            }
+        {
+            const Pair out = mixOutput (c, x[i], core (r, c, tanhs[i], x[i]).coloured);
+            channels[0][start + i] = static_cast<float> (out[0]);
+            channels[1][start + i] = static_cast<float> (out[1]);
+        }
     }
-}
-
-float VcaCompressor::process (int channel, float x, const Params& params) noexcept
-{
-    if (! cacheValid || ! sameSettings (params, cachedParams))
-    {
-        cachedParams = params;
-        cachedCoefficients = makeCoefficients (params);
-        cacheValid = true;
-    }
-    return process (channel, x, cachedCoefficients);
+    lanes::split<State> (r, states[0], states[1]);
 }
 
 } // namespace halvane

@@ -6,9 +6,20 @@
 // colour (an even-order term that exists only through the cell's gain tolerance, an odd-order term
 // growing with gain reduction, a tanh clip near the rail).
 // Engine of the compressor's "VCA" mode and of the brickwall limiter.
-// Audio thread: process/processCore. Message thread (or the audio thread's in-place rate switch,
+//
+// The steps are written once on a channel record, for one channel (T = double) or two side by
+// side (T = Pair): the detector's soft limit (its tanh depends only on the input, so the block
+// pass takes it for a chunk at once), the gain (detector, timing, gain law, smoothing), the colour
+// and the output mix. process() runs them for one sample.
+// Audio thread: process, processBlock. Message thread (or the audio thread's in-place rate switch,
 // which keeps the channel count and so does not allocate): prepare and reset.
 
+#include "dsp/ChainConventions.h"
+#include "dsp/primitives/FastMath.h"
+#include "dsp/primitives/Lanes.h"
+
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -24,7 +35,7 @@ public:
     static constexpr double kClipLevel = 10.0;            // the clip starts at 0.8 of it
     static constexpr double kDetectorScale = 0.65;        // soft limit of the detector input
     static constexpr double kTimingCapacitance = 1e-6;    // farads
-    static constexpr double kResetResistance = 300.0;     // ohms, the record's value after a reset
+    static constexpr double kResetResistance = 300.0;     // ohms: the timing network after a reset
     static constexpr double kGainStep = 0.01;             // gain smoother step per sample, rate independent
     static constexpr double kFloorDb = -200.0;            // level of the detector's 1e-10 floor
 
@@ -37,27 +48,24 @@ public:
         float release = 0.0f;
         float output = 0.5f;
         float mix = 1.0f;
-        std::uint32_t hardKnee = 0;   // non-zero: hard knee
+        bool hardKnee = false;
     };
 
-    /** Per-channel timing network, detector and gain. */
-    struct ChannelRecord
+    /** A channel's detector and gain: one channel (T = double) or two side by side (T = Pair). */
+    template <typename T>
+    struct State
     {
-        double resistance = kResetResistance;    // ohms, attack or release resistance of the last step
-        double capacitance = kTimingCapacitance; // farads
-        double sampleRate = 44100.0;
-        double alpha = 0.0;                      // detector smoothing coefficient of the last step
-        double detector = 0.0;                   // mean-square level
-        double previousDetector = 0.0;
-        double gain = 1.0;                       // smoothed linear gain
-        double meterGain = 1.0;                  // gain published to the meters
+        T detector {};                            // mean-square level
+        T previousDetector {};
+        T gain = lanes::broadcast<T> (1.0);       // smoothed linear gain, also what the meters show
+
+        template <typename F, typename... R>
+        static void fields (F&& f, R&... r) { f (r.detector...); f (r.previousDetector...); f (r.gain...); }
     };
 
     /** Everything of a Params record and the sample rate that does not depend on the signal. */
     struct Coefficients
     {
-        double attackResistance = 0.0;    // ohms
-        double releaseResistance = 0.0;   // ohms
         double attackAlpha = 1.0;         // detector coefficient while the detector input rises
         double releaseAlpha = 1.0;        // ... and while it falls
         double thresholdDb = 0.0;
@@ -68,13 +76,77 @@ public:
         double mix = 1.0;                 // clamped to [0, 1]
     };
 
-    /** Result of the shared core: the coloured, gain-controlled signal and the gain applied. */
-    struct CoreOutput
+    //==============================================================================
+    // The model's steps.
+
+    /** The detector's soft limit of input a is 2 s tanh (a / (2 s)), s the detector scale: its
+        tanh argument, and the limit from the tanh. */
+    template <typename T> static T softLimitArgument (T a) noexcept { return a * 0.5 / kSoftLimitScale; }
+    template <typename T> static T softLimit (T tanhOfArgument) noexcept { return 2.0 * kSoftLimitScale * tanhOfArgument; }
+
+    /** Detector, timing, gain law and gain smoothing on the soft-limited detector input; returns G. */
+    template <typename T>
+    static T gainStep (State<T>& r, const Coefficients& c, T limited) noexcept
     {
-        double coloured;   // Lv
-        double gain;       // G
+        // Soft-limited square-law detector into the RC timing network: the attack resistance while
+        // the detector input rises, else the release one.
+        const T d = limited * limited;
+        const T alpha = d > r.previousDetector ? lanes::broadcast<T> (c.attackAlpha) : lanes::broadcast<T> (c.releaseAlpha);
+        r.detector = r.detector + alpha * (d - r.detector);
+        r.previousDetector = r.detector;
+
+        // Under the threshold the gain law gives 0 dB and the target 10^0 = 1: the logarithm and
+        // the power are taken only for a lane above it.
+        const T level = lanes::max (lanes::sqrt (lanes::max (r.detector, lanes::broadcast<T> (1e-20))), lanes::broadcast<T> (1e-10));
+        T target = lanes::broadcast<T> (1.0);
+        if (lanes::any (! (level <= c.quietLevel)))
+            for (int k = 0; k < lanes::kCount<T>; ++k)
+                if (! (lanes::get (level, k) <= c.quietLevel))
+                    lanes::set (target, k, std::clamp (std::pow (10.0, gainLawDb (20.0 * std::log10 (lanes::get (level, k)), c) / 20.0),
+                                                       0.001, 1.0));
+        r.gain = r.gain + kGainStep * (target - r.gain);
+        return r.gain;
+    }
+
+    /** The VCA colour on a gain-controlled sample v at gain g with cell tolerance t: even-order term
+        (t - 1) 3e-4 v|v|, odd-order term 8e-4 max(1 - g, 0) v^3, then a tanh clip above 8. */
+    template <typename T>
+    static T colour (T v, double tolerance, T gain) noexcept
+    {
+        v = v + (tolerance - 1.0) * kSquareCoefficient * v * lanes::abs (v);
+        v = v + kCubeCoefficient * lanes::max (1.0 - gain, lanes::broadcast<T> (0.0)) * v * v * v;
+        const auto clipping = lanes::abs (v) > 0.8 * kClipLevel;
+        if (! lanes::any (clipping))
+            return v;
+        return clipping ? kClipLevel * fast::tanh (v / kClipLevel) : v;
+    }
+
+    /** Output gain and mix of the dry input x and the coloured signal lv, in single precision. */
+    template <typename T>
+    static T mixOutput (double outputGain, double mix, T x, T lv) noexcept
+    {
+        return lanes::toFloat (((1.0 - mix) * x) * outputGain + lv * outputGain * mix);
+    }
+
+    template <typename T>
+    static T mixOutput (const Coefficients& c, T x, T lv) noexcept { return mixOutput (c.outputGain, c.mix, x, lv); }
+
+    /** Soft limit (given its tanh), gain and colour of one sample x: returns the coloured signal Lv and G. */
+    template <typename T>
+    struct Core
+    {
+        T coloured;   // Lv
+        T gain;       // G
     };
 
+    template <typename T>
+    Core<T> core (State<T>& r, const Coefficients& c, T softLimitTanh, T x) const noexcept
+    {
+        const T g = gainStep (r, c, softLimit (softLimitTanh));
+        return { colour (toleranceGain * g * x, toleranceGain, g), g };
+    }
+
+    //==============================================================================
     /** Draws the gain tolerance g_v (seed 500). */
     VcaCompressor();
 
@@ -82,59 +154,58 @@ public:
         [0.995, 1.005]. Every draw gives the same value. */
     static double drawToleranceGain() noexcept;
 
-    /** Sizes max(n, 1) records (no allocation when the count is unchanged) and resets them. */
-    void prepare (int numChannels, double sampleRate);
+    /** Sizes max(n, 1) channel records (no allocation when the count is unchanged) and resets them. */
+    void prepare (double sampleRate, int numChannels);
 
-    /** Resets every record as prepare does, at the present sample rate, without resizing. */
+    /** Resets every record as prepare does, without resizing. */
     void reset() noexcept;
 
     /** Signal-independent values for a settings record at the present sample rate. */
     Coefficients makeCoefficients (const Params& params) const noexcept;
 
-    /** One sample of one channel, detecting on the signal itself. Reuses the coefficients of the
-        previous call while the settings are unchanged (bit-identical to recomputing them). */
-    float process (int channel, float x, const Params& params) noexcept;
-
-    /** The same with coefficients the caller computed once per block. */
+    /** One sample of one channel, detecting on the signal itself. */
     float process (int channel, float x, const Coefficients& coefficients) noexcept;
 
-    /** Detector, timing, gain law, gain smoothing and VCA colour for detector input a and signal x;
-        updates the channel's record and returns Lv and G. */
-    CoreOutput processCore (int channel, double a, double x, const Coefficients& coefficients) noexcept;
+    /** The same from a settings record. */
+    float process (int channel, float x, const Params& params) noexcept { return process (channel, x, makeCoefficients (params)); }
 
-    /** process (channel, x, coefficients) over a block of numChannels channels, in place, channel 0
-        then 1 in each sample period. The detector's soft limit depends only on the input, so its
-        tanh is taken for a chunk of samples first; the rest then runs without a call. */
+    /** process (channel, x, coefficients) over a block of numChannels (1 or 2) channels, in place,
+        channel 0 then 1 in each sample period. */
     void processBlock (float* const* channels, int numChannels, int numSamples, const Coefficients& coefficients) noexcept;
 
-    /** The VCA colour on a gain-controlled sample v at gain g with cell tolerance t: even-order term
-        (t - 1) 3e-4 v|v|, odd-order term 8e-4 max(1 - g, 0) v^3, then a tanh clip above 8. */
-    static double applyColour (double v, double tolerance, double gain) noexcept;
+    /** The chunked form for a caller that owns the loop (the compressor's "VCA" mode): the soft
+        limits' tanh of detector inputs a[0 .. length), two lanes when T is a Pair. */
+    template <typename T>
+    static void softLimitTanhs (const T* a, T* tanhs, int length) noexcept;
 
     double getToleranceGain() const noexcept { return toleranceGain; }
     double getSampleRate() const noexcept { return sampleRate; }
-    int getNumChannels() const noexcept { return static_cast<int> (records.size()); }
-    const ChannelRecord& getRecord (int channel) const noexcept { return records[static_cast<std::size_t> (channel)]; }
+    int getNumChannels() const noexcept { return static_cast<int> (states.size()); }
+    /** The channel's smoothed gain: what the gain-reduction meter shows (1 = no reduction). */
+    double getMeterGain (int channel) const noexcept { return states[static_cast<std::size_t> (channel)].gain; }
+    State<double>& stateOf (int channel) noexcept { return states[static_cast<std::size_t> (clampChannel (channel, getNumChannels()))]; }
+    const State<double>& getState (int channel) const noexcept { return states[static_cast<std::size_t> (channel)]; }
 
 private:
-    /** The detector's soft limit of input a: 2 s tanh(a / (2 s)) with s the detector scale. */
-    static double softLimit (double a) noexcept;
-
-    /** processCore after the soft limit: limited is softLimit (a). */
-    CoreOutput processLimited (int channel, double limited, double x, const Coefficients& coefficients) noexcept;
+    static constexpr double kSoftLimitScale = kDetectorScale > 0.05 ? kDetectorScale : 0.05;
 
     static double detectorAlpha (double resistance, double sampleRate) noexcept;
-    double gainLawDb (double levelDb, const Coefficients& coefficients) const noexcept;
-    void resetRecords() noexcept;
+    static double gainLawDb (double levelDb, const Coefficients& coefficients) noexcept;
 
     double toleranceGain;           // g_v
     double sampleRate = 44100.0;
-    std::vector<ChannelRecord> records;
-
-    // Coefficients of the last settings seen by process(channel, x, params).
-    Params cachedParams;
-    Coefficients cachedCoefficients;
-    bool cacheValid = false;
+    std::vector<State<double>> states;
 };
+
+template <typename T>
+void VcaCompressor::softLimitTanhs (const T* a, T* tanhs, int length) noexcept
+{
+    double arguments[static_cast<std::size_t> (kChunkSize * lanes::kCount<T>)];
+    for (int i = 0; i < length; ++i)
+        lanes::store (arguments + i * lanes::kCount<T>, softLimitArgument (a[i]));
+    fast::tanhInPlace (arguments, length * lanes::kCount<T>);
+    for (int i = 0; i < length; ++i)
+        tanhs[i] = lanes::load<T> (arguments + i * lanes::kCount<T>);
+}
 
 } // namespace halvane

@@ -204,12 +204,12 @@ TEST (BlockPass, VcaCompressorBlockEqualsItsSamples)
     for (int channels : { 1, 2 })
     {
         VcaCompressor vca, twin;
-        vca.prepare (channels, 96000.0);
-        twin.prepare (channels, 96000.0);
+        vca.prepare (96000.0, channels);
+        twin.prepare (96000.0, channels);
         VcaCompressor::Params p;
         p.threshold = 0.4f;
         p.ratio = 1.0f;
-        p.hardKnee = 1;
+        p.hardKnee = true;
         const auto perSample = [] (VcaCompressor& s, std::vector<std::vector<float>>& x, int start, int n, const VcaCompressor::Params& params)
         {
             const auto c = s.makeCoefficients (params);
@@ -225,7 +225,7 @@ TEST (BlockPass, VcaCompressorBlockEqualsItsSamples)
         {
             params.threshold = block % 2 == 0 ? 0.2f : 1.0f;
             params.release = block % 3 == 0 ? 0.05f : 0.8f;
-            params.hardKnee = block % 4 == 1 ? 0u : 1u;
+            params.hardKnee = block % 4 != 1;
             params.mix = block % 5 == 2 ? 0.5f : 1.0f;
         };
         EXPECT_TRUE (blockEqualsSamples (vca, twin, p, channels, perSample, perBlock, change)) << channels << " channels";

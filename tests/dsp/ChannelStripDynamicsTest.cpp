@@ -20,21 +20,12 @@ namespace
     constexpr double kRate = 48000.0;
     constexpr int kBlock = 480;
 
-    struct Settings
-    {
-        halvane::TubeInputDSP::Params tubeInput;
-        halvane::OptLevelerDSP::Params optLeveler;
-        halvane::EqDSP::Params eq;
-        CompressorDSP::Params compressor;
-        halvane::TubeSatDSP::Params tubeSat;
-        halvane::MsMatrixDSP::Params msMatrix;
-        LimiterDSP::Params limiter;
-        bool eqBeforeComp = false;
-    };
+    using Settings = halvane::ChainSettings;
 
     Settings quietSettings()
     {
         Settings s;
+        s.eqBeforeComp = false;
         s.compressor.compEnabled = false;
         s.limiter.limiterEnabled = false;
         s.limiter.outputTrim = 0.0f;
@@ -69,8 +60,7 @@ namespace
                 right[static_cast<size_t> (i)] = inputSample (1, (offset + b) * kBlock + i);
             }
             float* channels[2] { left.data(), right.data() };
-            strip.runDSP (channels, 2, kBlock, s.tubeInput, s.optLeveler, s.eq, s.compressor, s.tubeSat,
-                          s.msMatrix, s.limiter, s.eqBeforeComp);
+            strip.runDSP (channels, 2, kBlock, s);
             out.insert (out.end(), left.begin(), left.end());
             out.insert (out.end(), right.begin(), right.end());
         }
@@ -94,7 +84,7 @@ TEST (ChannelStripDynamics, CompressorHonoursItsEnableSwitch)
     auto c = preparedStrip();
     const auto outA = run (*a, off, 50);
     EXPECT_EQ (outA, run (*b, offOtherSettings, 50));
-    EXPECT_EQ (a->compressor.getVca().getRecord (0).gain, 1.0);
+    EXPECT_EQ (a->compressor.getVca().getState (0).gain, 1.0);
     EXPECT_EQ (a->compressor.getVariMu().getState (0).envelope, 0.0);
 
     EXPECT_NE (outA, run (*c, on, 50));

@@ -16,21 +16,15 @@ namespace
     constexpr double kRate = 48000.0;
     constexpr int kSamples = 2400;
 
-    struct Settings
+    struct Settings : ChainSettings
     {
-        TubeInputDSP::Params tubeInput;
-        OptLevelerDSP::Params leveler { false, 0.0f };
-        EqDSP::Params eq;
-        CompressorDSP::Params compressor;
-        TubeSatDSP::Params tubeSat;
-        MsMatrixDSP::Params ms { false, 0, 0.0f, 0.0f };
-        LimiterDSP::Params limiter;
-
         Settings()
         {
+            optLeveler.optLevelerEnabled = false;
             eq.eqEnabled = false;
             compressor.compEnabled = false;
             tubeSat.tubeSatEnabled = false;
+            msMatrix.msEnabled = false;
             limiter.limiterEnabled = false;
         }
     };
@@ -56,8 +50,7 @@ namespace
         strip.prepare (kRate, numChannels, s.limiter.outTransformer);
         Channels c = programme (numChannels);
         float* pointers[2] = { c[0].data(), numChannels > 1 ? c[1].data() : nullptr };
-        strip.runDSP (pointers, numChannels, kSamples, s.tubeInput, s.leveler, s.eq, s.compressor,
-                      s.tubeSat, s.ms, s.limiter, true);
+        strip.runDSP (pointers, numChannels, kSamples, s);
         return c;
     }
 
@@ -81,7 +74,7 @@ TEST (ChannelStripEqMs, LevelerHonoursEnableAndAmount)
     for (const auto& c : cases)
     {
         Settings s;
-        s.leveler = { c.enabled, c.amount };
+        s.optLeveler = { c.enabled, c.amount };
         ChannelStrip strip;
         const Channels out = runStrip (strip, 2, s);
         EXPECT_EQ (out != reference, c.acts) << "enabled " << c.enabled << " amount " << c.amount;
@@ -113,9 +106,9 @@ TEST (ChannelStripEqMs, EqualiserHonoursItsEnable)
 TEST (ChannelStripEqMs, MatrixRunsOnlyOnStereoBlocksWithItsEnable)
 {
     Settings on;
-    on.ms = { true, 1, -12.0f, 4.0f };
+    on.msMatrix = { true, 1, -12.0f, 4.0f };
     Settings off = on;
-    off.ms.msEnabled = false;
+    off.msMatrix.msEnabled = false;
 
     struct Case { int channels; bool enabled; bool acts; };
     const Case cases[] = { { 2, true, true }, { 2, false, false }, { 1, true, false } };

@@ -17,16 +17,7 @@ namespace
 constexpr double kRate = 48000.0;
 constexpr int kSamples = 2048;
 
-struct Records
-{
-    TubeInputDSP::Params tubeInput;
-    OptLevelerDSP::Params optLeveler;
-    EqDSP::Params eq;
-    CompressorDSP::Params compressor;
-    TubeSatDSP::Params tubeSat;
-    MsMatrixDSP::Params msMatrix;
-    LimiterDSP::Params limiter;
-};
+using Records = ChainSettings;
 
 Records activeEqAndCompressor()
 {
@@ -98,7 +89,9 @@ std::vector<float> throughStrip (const Records& r, bool eqBeforeComp)
         right[static_cast<size_t> (n)] = input (1, n);
     }
     float* channels[] = { left.data(), right.data() };
-    s->runDSP (channels, 2, kSamples, r.tubeInput, r.optLeveler, r.eq, r.compressor, r.tubeSat, r.msMatrix, r.limiter, eqBeforeComp);
+    ChainSettings settings = r;
+    settings.eqBeforeComp = eqBeforeComp;
+    s->runDSP (channels, 2, kSamples, settings);
     left.insert (left.end(), right.begin(), right.end());
     return left;
 }

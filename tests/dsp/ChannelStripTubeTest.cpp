@@ -58,7 +58,16 @@ namespace
                 buffer[1][static_cast<size_t> (n)] = -x;
             }
             float* channels[2] = { buffer[0].data(), buffer[1].data() };
-            strip.runDSP (channels, 2, kBlock, s.tubeInput, leveler, eq, comp, s.tubeSat, ms, limiter, true);
+            halvane::ChainSettings settings;
+            settings.tubeInput = s.tubeInput;
+            settings.optLeveler = leveler;
+            settings.eq = eq;
+            settings.compressor = comp;
+            settings.tubeSat = s.tubeSat;
+            settings.msMatrix = ms;
+            settings.limiter = limiter;
+            settings.eqBeforeComp = true;
+            strip.runDSP (channels, 2, kBlock, settings);
             for (int n = 0; n < kBlock; ++n)
             {
                 out.push_back (buffer[0][static_cast<size_t> (n)]);

@@ -311,22 +311,22 @@ TEST (CompressorDSP, SwitchingTypeKeepsEachModesState)
 
     runConstant (comp, 0.9f, variMu, 3000);
     const auto variMuState = comp.getVariMu().getState (0);
-    const auto vcaRecord = comp.getVca().getRecord (0);
+    const auto vcaRecord = comp.getVca().getState (0);
     EXPECT_EQ (vcaRecord.gain, 1.0);   // VCA untouched while Vari-Mu ran
 
     runConstant (comp, 0.9f, vca, 3000);
     EXPECT_EQ (comp.getLastType(), 1);
-    EXPECT_EQ (comp.getMeterGain (0), comp.getVca().getRecord (0).meterGain);   // meters follow the type
+    EXPECT_EQ (comp.getMeterGain (0), comp.getVca().getState (0).gain);   // meters follow the type
     EXPECT_LT (comp.getMeterGain (0), 1.0);
-    const auto vcaAfter = comp.getVca().getRecord (0);
+    const auto vcaAfter = comp.getVca().getState (0);
     EXPECT_EQ (comp.getVariMu().getState (0).envelope, variMuState.envelope);
     EXPECT_EQ (comp.getVariMu().getState (0).gain, variMuState.gain);
 
     comp.process (0, 0.9f, variMu);
     EXPECT_EQ (comp.getLastType(), 0);
-    EXPECT_EQ (comp.getMeterGain (0), comp.getVariMu().getState (0).meterGain);
-    EXPECT_EQ (comp.getVca().getRecord (0).gain, vcaAfter.gain);
-    EXPECT_EQ (comp.getVca().getRecord (0).detector, vcaAfter.detector);
+    EXPECT_EQ (comp.getMeterGain (0), comp.getVariMu().getState (0).gain);
+    EXPECT_EQ (comp.getVca().getState (0).gain, vcaAfter.gain);
+    EXPECT_EQ (comp.getVca().getState (0).detector, vcaAfter.detector);
 }
 
 TEST (CompressorDSP, SidechainHighPassIgnoresDc)
@@ -369,10 +369,10 @@ TEST (CompressorDSP, RateUpdateAndResetFollowTheirLists)
     EXPECT_EQ (comp.getVariMu().getState (1).envelope, variMuState.envelope);
     EXPECT_EQ (comp.getLastType(), 1);
     EXPECT_EQ (comp.getVca().getSampleRate(), 96000.0);
-    EXPECT_EQ (comp.getVca().getRecord (1).gain, 1.0);
+    EXPECT_EQ (comp.getVca().getState (1).gain, 1.0);
     EXPECT_EQ (comp.getSidechainFilter().getSampleRate(), 96000.0);
     EXPECT_DOUBLE_EQ (comp.getSidechainFilter().getCutoff(), 80.0);
-    EXPECT_DOUBLE_EQ (comp.getVariMu().getCoefficients (0).attack, 1.0 - std::exp (-1.0 / (0.2 * 96.0)));
+    EXPECT_DOUBLE_EQ (comp.getVariMu().getAttackCoefficient (0), 1.0 - std::exp (-1.0 / (0.2 * 96.0)));
 
     // Reset: every running state cleared at the present rate, so (with the sidechain filter's
     // noise out of play) the compressor then behaves exactly like one freshly prepared there.
@@ -381,7 +381,7 @@ TEST (CompressorDSP, RateUpdateAndResetFollowTheirLists)
     EXPECT_EQ (comp.getLastType(), 0);
     EXPECT_EQ (comp.getVariMu().getState (1).gain, 1.0);
     EXPECT_EQ (comp.getVariMu().getState (1).envelope, 0.0);
-    EXPECT_EQ (comp.getVca().getRecord (0).alpha, 1.0 - std::exp (-1.0 / (96000.0 * 3e-4)));
+    EXPECT_EQ (comp.getVca().getState (0).detector, 0.0);
 
     CompressorDSP fresh;
     fresh.prepare (96000.0, 2);

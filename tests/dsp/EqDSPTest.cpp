@@ -136,7 +136,7 @@ TEST (Eq, FlatGainsLeaveOnlyTheOpAmp)
 
     // Before the first prepare the op-amps are TL072CPs (no filter runs either).
     EqDSP unprepared;
-    EXPECT_EQ (std::string (unprepared.getOpAmp (1).preset.name), "TL072CP");
+    EXPECT_EQ (unprepared.getOpAmp (1).preset.slewRate, halvane::OpAmpModel::kTL072CP.slewRate);
     EXPECT_NEAR (unprepared.process (1, 1.0f, flat()), 0.88 + std::tanh (2.2 * 0.12) * 0.12, 1.0e-7);
 }
 
@@ -145,8 +145,8 @@ TEST (Eq, PrepareLoadsLm4562OnPreparedChannelsAndStartingCutoffs)
     EqDSP mono;
     mono.prepare (48000.0, 1);
     EXPECT_EQ (mono.getNumChannels(), 1);
-    EXPECT_EQ (std::string (mono.getOpAmp (0).preset.name), "LM4562");
-    EXPECT_EQ (std::string (mono.getOpAmp (1).preset.name), "TL072CP");
+    EXPECT_EQ (mono.getOpAmp (0).preset.slewRate, halvane::OpAmpModel::kLM4562.slewRate);
+    EXPECT_EQ (mono.getOpAmp (1).preset.slewRate, halvane::OpAmpModel::kTL072CP.slewRate);
     EXPECT_EQ (mono.getOpAmp (0).maxStep, 2e7 * (1.0 / 48000.0) * 0.125);
 
     struct Case { double rate; double cutoffs[4]; };
@@ -161,7 +161,7 @@ TEST (Eq, PrepareLoadsLm4562OnPreparedChannelsAndStartingCutoffs)
         eq.prepare (c.rate, 4);
         EXPECT_EQ (eq.getNumChannels(), 2);
         EXPECT_EQ (eq.getSampleRate(), std::max (c.rate, 1.0));
-        EXPECT_EQ (std::string (eq.getOpAmp (1).preset.name), "LM4562");
+        EXPECT_EQ (eq.getOpAmp (1).preset.slewRate, halvane::OpAmpModel::kLM4562.slewRate);
         for (int b = 0; b < EqDSP::numBands; ++b)
             EXPECT_EQ (eq.getFilter (static_cast<EqDSP::Band> (b)).getCutoff(), c.cutoffs[b]) << "rate " << c.rate << " band " << b;
         EXPECT_EQ (eq.getFilter (EqDSP::low).getDamping(), 2.0);
@@ -299,9 +299,9 @@ TEST (Eq, RateSwitchInPlaceKeepsOpAmpsAndRestartsFilters)
     EXPECT_EQ (eq.getSampleRate(), 96000.0);
     EXPECT_EQ (eq.getNumChannels(), 1);
     EXPECT_EQ (eq.getOpAmp (0).lastOutput, lastOutput);
-    EXPECT_EQ (std::string (eq.getOpAmp (0).preset.name), "LM4562");
+    EXPECT_EQ (eq.getOpAmp (0).preset.slewRate, halvane::OpAmpModel::kLM4562.slewRate);
     EXPECT_EQ (eq.getOpAmp (0).maxStep, 2e7 * (1.0 / 96000.0) * 0.125);
-    EXPECT_EQ (std::string (eq.getOpAmp (1).preset.name), "TL072CP");   // never prepared: untouched
+    EXPECT_EQ (eq.getOpAmp (1).preset.slewRate, halvane::OpAmpModel::kTL072CP.slewRate);   // never prepared: untouched
     EXPECT_EQ (eq.getOpAmp (1).maxStep, 100.0);
     EXPECT_EQ (eq.getFilter (EqDSP::low).getSampleRate(), 96000.0);
     EXPECT_EQ (eq.getFilter (EqDSP::low).getCutoff(), 80.0);           // starting cutoff until the next block

@@ -52,13 +52,13 @@ TEST (GainLawThreshold, VcaGainFollowsTheFullLawAtTheThreshold)
         for (const std::uint32_t hardKnee : { 0u, 1u })
         {
             VcaCompressor vca;
-            vca.prepare (1, 96000.0);
+            vca.prepare (96000.0, 1);
             VcaCompressor::Params p;
             p.threshold = threshold;
             p.ratio = 0.8f;
             p.attack = 0.0f;
             p.release = 0.0f;
-            p.hardKnee = hardKnee;
+            p.hardKnee = hardKnee != 0;
             const auto c = vca.makeCoefficients (p);
 
             // The detector settles at the square of the soft-limited input: aim that at the threshold.
@@ -69,9 +69,9 @@ TEST (GainLawThreshold, VcaGainFollowsTheFullLawAtTheThreshold)
                 const double a = 2.0 * s * std::atanh (std::min (level / (2.0 * s), 0.999));
                 for (int n = 0; n < 400; ++n)
                 {
-                    const double before = vca.getRecord (0).gain;
-                    vca.processCore (0, a, 0.1, c);
-                    const auto& r = vca.getRecord (0);
+                    const double before = vca.getState (0).gain;
+                    vca.core (vca.stateOf (0), c, halvane::fast::tanh (VcaCompressor::softLimitArgument (a)), 0.1);
+                    const auto& r = vca.getState (0);
                     const double target = std::clamp (std::pow (10.0, vcaGainLawDb (vcaLevelDb (r.detector), c) / 20.0), 0.001, 1.0);
                     ASSERT_EQ (r.gain, before + VcaCompressor::kGainStep * (target - before))
                         << "threshold " << threshold << ", hard knee " << hardKnee << ", offset " << offset << ", step " << n;
@@ -86,7 +86,7 @@ TEST (GainLawThreshold, VariMuGainFollowsTheFullLawAtTheThreshold)
     for (const double thresholdDb : { 0.0, -12.5, -40.0, -250.0 })
     {
         VariableMuCompressor variMu;
-        variMu.prepare (1, 48000.0);
+        variMu.prepare (48000.0, 1);
         std::vector<double> inputs;
         for (const double offset : offsetsAroundThreshold())
             inputs.push_back (std::pow (10.0, thresholdDb / 20.0) * (1.0 + offset));
@@ -96,7 +96,7 @@ TEST (GainLawThreshold, VariMuGainFollowsTheFullLawAtTheThreshold)
             for (int n = 0; n < 300; ++n)
             {
                 const double before = variMu.getState (0).gain;
-                variMu.process (0, o, 0, thresholdDb);
+                VariableMuCompressor::step (variMu.stateOf (0), variMu.coefficientsFor (0, thresholdDb), o);
                 const auto& state = variMu.getState (0);
 
                 const double levelDb = state.envelope > 1e-10 ? 20.0 * std::log10 (state.envelope) : -200.0;

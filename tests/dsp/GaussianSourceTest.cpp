@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 using halvane::GaussianSource;
 
@@ -129,4 +131,42 @@ TEST (GaussianSource, UnitDeviatesHaveUnitVariance)
     const double mean = sum / n;
     EXPECT_NEAR (mean, 0.0, 0.01);
     EXPECT_NEAR (sumSq / n - mean * mean, 1.0, 0.01);
+}
+
+TEST (GaussianSource, DrawsAheadAreTheSameSequenceAsOneCallAfterAnother)
+{
+    // The noise users draw a chunk's deviates at once, in runs of any length (odd ones leave a
+    // spare for the next run); value for value and engine step for engine step, that is the
+    // sequence of normal (0, 1) calls.
+    GaussianSource ahead (77);
+    GaussianSource oneByOne (77);
+    const int runs[] = { 1, 2, 7, 128, 0, 3, 129, 64, 1, 1, 250 };
+    for (int run : runs)
+    {
+        std::vector<double> drawn (static_cast<size_t> (run));
+        ahead.normals (drawn.data(), run);
+        for (int i = 0; i < run; ++i)
+            ASSERT_EQ (drawn[static_cast<size_t> (i)], oneByOne.normal (0.0, 1.0)) << "run of " << run << ", draw " << i;
+        ASSERT_EQ (ahead.state(), oneByOne.state()) << "run of " << run;
+    }
+
+    // The polar method's definition, with the C library's logarithm: the same values to within
+    // the fast logarithm's rounding.
+    GaussianSource engine (77);
+    GaussianSource draws (77);
+    for (int pair = 0; pair < 2000; ++pair)
+    {
+        double u1 = 0.0, u2 = 0.0, s = 0.0;
+        do
+        {
+            u1 = engine.uniform();
+            u2 = engine.uniform();
+            s = u1 * u1 + u2 * u2;
+        }
+        while (s > 1.0 || s == 0.0);
+        const double f = std::sqrt (-2.0 * std::log (s) / s);
+        ASSERT_NEAR (draws.normal (0.0, 1.0), u1 * f, 1e-14 * std::abs (u1 * f)) << pair;
+        ASSERT_NEAR (draws.normal (0.0, 1.0), u2 * f, 1e-14 * std::abs (u2 * f)) << pair;
+        ASSERT_EQ (draws.state(), engine.state());
+    }
 }

@@ -101,8 +101,11 @@ TEST (LimiterDSP, CeilingSetsThresholdAndClampLevel)
         EXPECT_DOUBLE_EQ (k.thresholdDb, c.thresholdDb);
         EXPECT_DOUBLE_EQ (k.slope, 0.98);                          // 50:1
         EXPECT_TRUE (k.hardKnee);
-        EXPECT_NEAR (k.attackResistance, 131.96, 1e-4);             // 131.96 us with 1 uF
-        EXPECT_NEAR (k.releaseResistance, 52875.0, 1e-2);           // 52.875 ms at release 0.05
+        // 131.96 us (131.96 ohms into 1 uF) and 52.875 ms at release 0.05, up to the settings' float rounding.
+        const double attack = 1.0 - std::exp (-1.0 / (131.96e-6 * kRate));
+        const double release = 1.0 - std::exp (-1.0 / (52.875e-3 * kRate));
+        EXPECT_NEAR (k.attackAlpha, attack, 1e-7 * attack);
+        EXPECT_NEAR (k.releaseAlpha, release, 1e-7 * release);
         EXPECT_EQ (k.outputGain, 1.0);
         EXPECT_EQ (k.mix, 1.0);
     }
@@ -164,7 +167,7 @@ TEST (LimiterDSP, DisabledLeavesAudioAndStateAlone)
     limiter.prepare (kRate, 2);
     Block block (512);
     runLimiter (limiter, block, limiterParams (0.5f), 2, [] (int n) { return sine (n, 1.0, 300.0); }, 10);
-    const auto frozen = limiter.getCompressor().getRecord (0);
+    const auto frozen = limiter.getCompressor().getState (0);
     ASSERT_LT (frozen.gain, 0.9);
 
     block.fill ([] (int n) { return sine (n, 1.5, 300.0); }, [] (int n) { return noise (n); }, 0);
@@ -173,8 +176,8 @@ TEST (LimiterDSP, DisabledLeavesAudioAndStateAlone)
     limiter.process (block.channels(), 2, block.size(), limiterParams (0.5f, false));
     EXPECT_EQ (std::memcmp (before.data(), block.left.data(), before.size() * sizeof (float)), 0);
     EXPECT_EQ (std::memcmp (beforeRight.data(), block.right.data(), beforeRight.size() * sizeof (float)), 0);
-    EXPECT_EQ (limiter.getCompressor().getRecord (0).gain, frozen.gain);
-    EXPECT_EQ (limiter.getCompressor().getRecord (0).detector, frozen.detector);
+    EXPECT_EQ (limiter.getCompressor().getState (0).gain, frozen.gain);
+    EXPECT_EQ (limiter.getCompressor().getState (0).detector, frozen.detector);
 }
 
 TEST (LimiterDSP, ActiveFlagLightsBelowMinusOneTenthDb)
@@ -254,7 +257,7 @@ namespace
     {
         ReferenceOutput (int type, double rate, float targetGain)
         {
-            transformer.rebuild (TransformerPrimitive::configFor (type), false);
+            transformer.rebuild (TransformerPrimitive::configFor (type));
             transformer.prepare (rate);
             gain.target = targetGain;
             gain.prepare (rate);
@@ -453,13 +456,13 @@ TEST (LimiterDSP, RateUpdateAndResetFollowTheirLists)
         limiter.process (block.channels(), 2, 512, p);
         limiter.processOutput (block.channels(), 2, 512, p);
     }
-    ASSERT_LT (limiter.getCompressor().getRecord (0).gain, 0.5);
+    ASSERT_LT (limiter.getCompressor().getState (0).gain, 0.5);
 
     limiter.updateSampleRateInPlace (88200.0);
     EXPECT_EQ (limiter.getSampleRate(), 88200.0);
     EXPECT_EQ (limiter.getCompressor().getSampleRate(), 88200.0);
     EXPECT_EQ (limiter.getCompressor().getNumChannels(), 2);
-    EXPECT_EQ (limiter.getCompressor().getRecord (0).gain, 1.0);
+    EXPECT_EQ (limiter.getCompressor().getState (0).gain, 1.0);
     EXPECT_EQ (limiter.getTransformer (1).getSampleRate(), 88200.0);
     EXPECT_EQ (limiter.getTransformer (1).getConfig().primaryInductance, TransformerPrimitive::kFat.primaryInductance);
     EXPECT_EQ (limiter.getOutputGain().coeff, 1.0 / (0.02 * 88200.0));
@@ -467,7 +470,7 @@ TEST (LimiterDSP, RateUpdateAndResetFollowTheirLists)
     // Reset clears the transformer states: the stage then matches a freshly built transformer.
     limiter.reset();
     EXPECT_EQ (limiter.getSampleRate(), 88200.0);
-    EXPECT_EQ (limiter.getCompressor().getRecord (1).gain, 1.0);
+    EXPECT_EQ (limiter.getCompressor().getState (1).gain, 1.0);
     ReferenceOutput ref (1, 88200.0, 1.0f);
     block.fill ([] (int n) { return sine (n, 0.4, 50.0); }, [] (int n) { return sine (n, 0.4, 50.0); }, 0);
     const auto input = block.left;

@@ -164,18 +164,17 @@ TEST (MsMatrix, ModelStatesPersistAcrossModeSwitches)
 TEST (MsMatrix, PrepareRateSwitchAndReset)
 {
     MsMatrixDSP fresh;
-    EXPECT_EQ (std::string (fresh.getOpAmp (MsMatrixDSP::midEncoder).preset.name), "TL072CP");
+    EXPECT_EQ (fresh.getOpAmp (MsMatrixDSP::midEncoder).preset.slewRate, halvane::OpAmpModel::kTL072CP.slewRate);
     EXPECT_EQ (fresh.getOpAmp (MsMatrixDSP::midEncoder).maxStep, 100.0);
 
     MsMatrixDSP matrix = prepared();
     for (int p = 0; p < MsMatrixDSP::numPoints; ++p)
     {
         const auto point = static_cast<MsMatrixDSP::Point> (p);
-        EXPECT_EQ (std::string (matrix.getOpAmp (point).preset.name), "LM4562");
+        EXPECT_EQ (matrix.getOpAmp (point).preset.slewRate, halvane::OpAmpModel::kLM4562.slewRate);
         EXPECT_EQ (matrix.getOpAmp (point).maxStep, 2e7 * (1.0 / kRate) * 0.125);
         EXPECT_EQ (matrix.getTransformer (point).getSampleRate(), kRate);
         EXPECT_EQ (matrix.getTransformer (point).getConfig().primaryInductance, 10.0);   // the Fat row
-        EXPECT_EQ (matrix.getTransformer (point).getConfig().unread7, 0.1);
     }
 
     // In place: coefficients follow the rate; the states carry over.

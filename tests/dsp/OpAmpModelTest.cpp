@@ -10,7 +10,7 @@ using halvane::OpAmpModel;
 TEST (OpAmpModel, ConstructionHoldsTl072AtDefaultRate)
 {
     OpAmpModel m;
-    EXPECT_EQ (std::string (m.preset.name), "TL072CP");
+    EXPECT_EQ (m.preset.slewRate, halvane::OpAmpModel::kTL072CP.slewRate);
     EXPECT_EQ (m.preset.slewRate, 1.3e7);
     EXPECT_EQ (m.preset.clipThreshold, 0.88);
     EXPECT_EQ (m.preset.clipKnee, 2.2);
@@ -29,14 +29,12 @@ TEST (OpAmpModel, LoadAndRateChangeSetSlewStep)
     {
         OpAmpModel m;
         m.lastOutput = 0.5;
-        m.secondState = 0.25;
         m.load (OpAmpModel::kLM4562, c.rate);
-        EXPECT_EQ (std::string (m.preset.name), "LM4562");
+        EXPECT_EQ (m.preset.slewRate, halvane::OpAmpModel::kLM4562.slewRate);
         EXPECT_EQ (m.sampleRate, c.expectedRate);
         EXPECT_EQ (m.samplePeriod, 1.0 / c.expectedRate);
         EXPECT_EQ (m.maxStep, 2e7 * (1.0 / c.expectedRate) * 0.125);
         EXPECT_EQ (m.lastOutput, 0.0);
-        EXPECT_EQ (m.secondState, 0.0);
     }
 
     // In place: only the rate-derived fields change; preset and state carry over.
@@ -44,7 +42,7 @@ TEST (OpAmpModel, LoadAndRateChangeSetSlewStep)
     m.load (OpAmpModel::kLM4562, 44100.0);
     m.process (0.3);
     m.setSampleRate (176400.0);
-    EXPECT_EQ (std::string (m.preset.name), "LM4562");
+    EXPECT_EQ (m.preset.slewRate, halvane::OpAmpModel::kLM4562.slewRate);
     EXPECT_EQ (m.lastOutput, 0.3);
     EXPECT_EQ (m.maxStep, 2e7 * (1.0 / 176400.0) * 0.125);
     OpAmpModel at882;

@@ -42,7 +42,7 @@ TEST (OptLeveler, BypassedIsBitExactAndFreezesState)
     for (const auto& c : cases)
     {
         OptLevelerDSP leveler;
-        leveler.prepare (2, kRate);
+        leveler.prepare (kRate, 2);
         hold (leveler, 0, 0.8f, 0.05, active (1.0f));   // leave some state behind to freeze
         hold (leveler, 1, 0.3f, 0.05, active (1.0f));
         const auto& cell = leveler.getPhotoCell();
@@ -68,7 +68,7 @@ TEST (OptLeveler, BypassedIsBitExactAndFreezesState)
 TEST (OptLeveler, AmountJustAboveThresholdBarelyMovesTheSignal)
 {
     OptLevelerDSP leveler;
-    leveler.prepare (1, kRate);
+    leveler.prepare (kRate, 1);
     const float amount = 0.0011f;
     for (int n = 0; n < 4800; ++n)
     {
@@ -82,7 +82,7 @@ TEST (OptLeveler, AmountJustAboveThresholdBarelyMovesTheSignal)
 TEST (OptLeveler, MemoryChargesWhileLoudAndLeaksWhenQuiet)
 {
     OptLevelerDSP leveler;
-    leveler.prepare (1, kRate);
+    leveler.prepare (kRate, 1);
     const auto& cell = leveler.getPhotoCell().getCell (0);
 
     // Loud: the envelope settles at 0.5 * 4.5, far above 0.1, within a fraction of a millisecond.
@@ -102,7 +102,7 @@ TEST (OptLeveler, MemoryChargesWhileLoudAndLeaksWhenQuiet)
 TEST (OptLeveler, FullLightGivesOneSixthWithEightyFivePercentMakeUp)
 {
     OptLevelerDSP leveler;
-    leveler.prepare (1, kRate);
+    leveler.prepare (kRate, 1);
     // x = 1 drives the envelope to 4.5: the cell passes 1 and is used clamped at 1.
     const float out = hold (leveler, 0, 1.0f, 0.5, active (1.0f));
 
@@ -146,7 +146,7 @@ TEST (OptLeveler, OutputLimiterIsSoftAboveHalf)
 TEST (OptLeveler, PrepareKeepsCellStateAndRestartsGains)
 {
     OptLevelerDSP leveler;
-    leveler.prepare (2, kRate);
+    leveler.prepare (kRate, 2);
     hold (leveler, 0, 0.7f, 1.0, active (0.8f));
     hold (leveler, 1, 0.2f, 1.0, active (0.8f));
     const auto& photo = leveler.getPhotoCell();
@@ -163,7 +163,7 @@ TEST (OptLeveler, PrepareKeepsCellStateAndRestartsGains)
         EXPECT_EQ (photo.getGain (ch), 1.0);
     };
 
-    leveler.prepare (2, 96000.0);
+    leveler.prepare (96000.0, 2);
     EXPECT_EQ (photo.getSampleRate(), 96000.0);
     expectKept (0, 96000.0);
     expectKept (1, 96000.0);
@@ -173,10 +173,10 @@ TEST (OptLeveler, PrepareKeepsCellStateAndRestartsGains)
     expectKept (1, 192000.0);
 
     // Mono drops the second cell; going back to stereo adds a fresh one.
-    leveler.prepare (1, kRate);
+    leveler.prepare (kRate, 1);
     ASSERT_EQ (photo.getNumCells(), 1);
     expectKept (0, kRate);
-    leveler.prepare (2, 0.0);
+    leveler.prepare (0.0, 2);
     ASSERT_EQ (photo.getNumCells(), 2);
     EXPECT_EQ (photo.getSampleRate(), 1.0);
     expectKept (0, 1.0);
@@ -203,7 +203,7 @@ TEST (OptLeveler, ChannelsUseTheirOwnCellAndMonoUsesCellZero)
 
     // Stereo: a loud left channel leaves the right cell dark.
     OptLevelerDSP stereo;
-    stereo.prepare (2, kRate);
+    stereo.prepare (kRate, 2);
     hold (stereo, 0, x, 0.1, active (amount));
     EXPECT_GT (stereo.getPhotoCell().getCell (0).cell, 0.1);
     EXPECT_EQ (stereo.getPhotoCell().getCell (1).cell, 0.0);
@@ -211,7 +211,7 @@ TEST (OptLeveler, ChannelsUseTheirOwnCellAndMonoUsesCellZero)
 
     // Mono: channel 0 works on cell and gain slot 0 with the make-up of slot 0.
     OptLevelerDSP mono;
-    mono.prepare (1, kRate);
+    mono.prepare (kRate, 1);
     hold (mono, 0, x, 0.1, active (amount));
     const float out0 = mono.process (0, x, active (amount));
     const double g0 = mono.getPhotoCell().getGain (0);

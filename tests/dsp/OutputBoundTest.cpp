@@ -51,7 +51,7 @@ TEST (OutputBound, EachOutputTransformerStaysWithinItsShareForAnyInput)
             {
                 SCOPED_TRACE (std::string (row.name) + " at " + std::to_string (rate) + " Hz, tubeDrive " + std::to_string (tubeDrive));
                 TransformerPrimitive transformer;
-                transformer.rebuild (TransformerPrimitive::configFor (type), false);
+                transformer.rebuild (TransformerPrimitive::configFor (type));
                 transformer.prepare (rate);
 
                 double peak = 0.0;
@@ -73,28 +73,23 @@ TEST (OutputBound, TheChainWithEveryGainAtItsTopStaysWithinTheOutputStageBound)
         for (double rate : { 44100.0, 192000.0 })
         {
             SCOPED_TRACE ("transformer " + std::to_string (outTransformer) + " at " + std::to_string (rate) + " Hz");
-            TubeInputDSP::Params tubeInput;
-            tubeInput.inputTrim = 12.0f;
-            tubeInput.tubeDrive = 1.0f;
-            tubeInput.tubeType = 2;
-            OptLevelerDSP::Params optLeveler;
-            optLeveler.optLevelerEnabled = false;
-            EqDSP::Params eq;
-            eq.eqLowGain = eq.eqLmGain = eq.eqHmGain = eq.eqHighGain = 12.0f;
-            eq.eqLmQ = eq.eqHmQ = 0.3f;
-            CompressorDSP::Params compressor;
-            compressor.compType = 1;
-            compressor.compOutput = 1.0f;
-            TubeSatDSP::Params tubeSat;
-            tubeSat.tubeSatDrive = 1.0f;
-            MsMatrixDSP::Params msMatrix;
-            msMatrix.msMode = 1;
-            msMatrix.msMidGain = msMatrix.msSideGain = 12.0f;
-            LimiterDSP::Params limiter;
-            limiter.limiterEnabled = false;
-            limiter.outputTrim = 12.0f;
-            limiter.outTransformer = outTransformer;
-            limiter.tubeDrive = 0.0f;   // the output transformer's smallest drive gain
+            ChainSettings settings;
+            settings.tubeInput.inputTrim = 12.0f;
+            settings.tubeInput.tubeDrive = 1.0f;
+            settings.tubeInput.tubeType = 2;
+            settings.optLeveler.optLevelerEnabled = false;
+            settings.eq.eqLowGain = settings.eq.eqLmGain = settings.eq.eqHmGain = settings.eq.eqHighGain = 12.0f;
+            settings.eq.eqLmQ = settings.eq.eqHmQ = 0.3f;
+            settings.compressor.compType = 1;
+            settings.compressor.compOutput = 1.0f;
+            settings.tubeSat.tubeSatDrive = 1.0f;
+            settings.msMatrix.msMode = 1;
+            settings.msMatrix.msMidGain = settings.msMatrix.msSideGain = 12.0f;
+            settings.limiter.limiterEnabled = false;
+            settings.limiter.outputTrim = 12.0f;
+            settings.limiter.outTransformer = outTransformer;
+            settings.limiter.tubeDrive = 0.0f;   // the output transformer's smallest drive gain
+            settings.eqBeforeComp = true;
 
             ChannelStrip strip;
             strip.prepare (rate, 2, outTransformer);
@@ -111,7 +106,7 @@ TEST (OutputBound, TheChainWithEveryGainAtItsTopStaysWithinTheOutputStageBound)
                     left[n] = scale * uniform (random);
                     right[n] = n % 2 == 0 ? scale : -scale;
                 }
-                strip.runDSP (channels, 2, 4096, tubeInput, optLeveler, eq, compressor, tubeSat, msMatrix, limiter, true);
+                strip.runDSP (channels, 2, 4096, settings);
                 for (size_t n = 0; n < left.size(); ++n)
                     peak = std::max ({ peak, std::abs (left[n]), std::abs (right[n]) });
             }
@@ -135,7 +130,7 @@ TEST (OutputBound, TheDecimationsWorstCaseIsTheGainTheBoundUses)
         for (int shift = 0; shift < factor; ++shift)
         {
             tavrin::MultistageOversampler<float> oversampler;
-            oversampler.prepare (hostBlock, 1, factor, tavrin::FilterQuality::standard);
+            oversampler.prepare (hostBlock, 1, factor);
             tavrin::compat::AudioBuffer<float> host (1, hostBlock);
             const int last = static_cast<int> (response.size()) + shift;   // top-rate index of the aligned sample
 

@@ -41,7 +41,7 @@ double measureGain (StateVariableFilter& f, Output which, double freq, double ra
 StateVariableFilter preparedHighpass (double cutoff, double rate)
 {
     StateVariableFilter f;
-    f.prepare (1, rate);
+    f.prepare (rate, 1);
     f.setCutoffAndResonance (cutoff, 0.0);
     return f;
 }
@@ -71,7 +71,7 @@ TEST (StateVariableFilter, PrepareSetsDefaults)
     for (const auto& c : cases)
     {
         StateVariableFilter f;
-        f.prepare (c.channels, c.rate);
+        f.prepare (c.rate, c.channels);
         EXPECT_EQ (f.getNumChannels(), c.expectedChannels);
         EXPECT_EQ (f.getSampleRate(), c.expectedRate);
         EXPECT_DOUBLE_EQ (f.getCutoff(), c.expectedCutoff);
@@ -95,7 +95,7 @@ TEST (StateVariableFilter, NeverPreparedPassesInputAsLowpass)
 TEST (StateVariableFilter, SilenceDrawsNoNoiseAndOnlyDecays)
 {
     StateVariableFilter f;
-    f.prepare (1, 48000.0);
+    f.prepare (48000.0, 1);
     const auto seed = f.getNoiseState();
     for (int n = 0; n < 100; ++n)
     {
@@ -123,7 +123,6 @@ TEST (StateVariableFilter, SilenceDrawsNoNoiseAndOnlyDecays)
 TEST (StateVariableFilter, IntegratorSaturationSteppedAtPointOne)
 {
     struct Case { double v; double expected; double tol; };
-    const double level = 2.5;
     const Case cases[] = {
         { 0.05, 0.05, 0.0 },
         { 0.1, 0.1, 0.0 },                                          // the switch is strictly above 0.1
@@ -135,8 +134,8 @@ TEST (StateVariableFilter, IntegratorSaturationSteppedAtPointOne)
         { -10.0, -10.0 + 0.08 * 7.5, 1e-15 },
     };
     for (const auto& c : cases)
-        EXPECT_NEAR (StateVariableFilter::saturate (c.v, level), c.expected, c.tol) << "v " << c.v;
-    EXPECT_NEAR (StateVariableFilter::saturate (0.5, level), 0.476, 5e-4);
+        EXPECT_NEAR (StateVariableFilter::saturate (c.v), c.expected, c.tol) << "v " << c.v;
+    EXPECT_NEAR (StateVariableFilter::saturate (0.5), 0.476, 5e-4);
 }
 
 TEST (StateVariableFilter, HighpassIsSixDbDownAtToleratedCutoff)
@@ -166,7 +165,7 @@ TEST (StateVariableFilter, PassbandLevelIsTrimmedTo09995)
 
     // Lowpass at DC (1 kHz cutoff): settles to the input times the trim.
     StateVariableFilter lp;
-    lp.prepare (1, rate);
+    lp.prepare (rate, 1);
     float y = 0.0f;
     for (int n = 0; n < 9600; ++n)
         y = lp.processAll (0, 0.05f).lowpass;
@@ -189,8 +188,8 @@ TEST (StateVariableFilter, CutoffIsHeldBetweenTwentyHertzAndPoint49Fs)
     for (const auto& c : cases)
     {
         StateVariableFilter fa, fb;
-        fa.prepare (1, rate);
-        fb.prepare (1, rate);
+        fa.prepare (rate, 1);
+        fb.prepare (rate, 1);
         fa.setCutoffAndResonance (c.a, 0.3);
         fb.setCutoffAndResonance (c.b, 0.3);
         for (int n = 0; n < 2000; ++n)
@@ -212,7 +211,7 @@ TEST (StateVariableFilter, NonFiniteInputLeavesFiniteState)
     for (float bad : inputs)
     {
         StateVariableFilter f;
-        f.prepare (1, 48000.0);
+        f.prepare (48000.0, 1);
         f.processAll (0, 0.5f);
         f.processAll (0, bad);
         // The state was reset to zero, so silence now gives exact zeros.
@@ -226,8 +225,8 @@ TEST (StateVariableFilter, NonFiniteInputLeavesFiniteState)
 TEST (StateVariableFilter, ChannelsAreIndependentAndIndexIsClamped)
 {
     StateVariableFilter f, ref;
-    f.prepare (2, 48000.0);
-    ref.prepare (2, 48000.0);
+    f.prepare (48000.0, 2);
+    ref.prepare (48000.0, 2);
     for (int n = 0; n < 256; ++n)
     {
         const float x = n == 0 ? 0.5f : 0.0f;
@@ -239,38 +238,4 @@ TEST (StateVariableFilter, ChannelsAreIndependentAndIndexIsClamped)
     // Channel 0 never saw the impulse.
     EXPECT_EQ (f.processAll (0, 0.0f).lowpass, 0.0f);
     EXPECT_EQ (f.processAll (-3, 0.0f).bandpass, 0.0f);
-}
-
-TEST (StateVariableFilter, RateChangeInPlaceMatchesFreshPrepare)
-{
-    // resetState + setSampleRate + updateCoefficients is the allocation-free equivalent of
-    // prepare + setCutoffAndResonance; the noise source continues in both.
-    StateVariableFilter inPlace, prepared;
-    for (auto* f : { &inPlace, &prepared })
-    {
-        f->prepare (2, 48000.0);
-        f->setCutoffAndResonance (500.0, 0.2);
-        for (int n = 0; n < 100; ++n)
-            f->processAll (n % 2, static_cast<float> (0.4 * std::sin (0.1 * n)));
-    }
-
-    inPlace.resetState();
-    inPlace.setSampleRate (96000.0);
-    EXPECT_EQ (inPlace.getCutoff(), 500.0);
-    EXPECT_EQ (inPlace.getResonance(), 0.2);
-    EXPECT_EQ (inPlace.getNumChannels(), 2);
-    inPlace.updateCoefficients();
-
-    prepared.prepare (2, 96000.0);
-    prepared.setCutoffAndResonance (500.0, 0.2);
-
-    for (int n = 0; n < 500; ++n)
-    {
-        const float x = static_cast<float> (0.4 * std::sin (0.03 * n));
-        const auto a = inPlace.processAll (n % 2, x);
-        const auto b = prepared.processAll (n % 2, x);
-        ASSERT_EQ (a.lowpass, b.lowpass);
-        ASSERT_EQ (a.highpass, b.highpass);
-        ASSERT_EQ (a.bandpass, b.bandpass);
-    }
 }

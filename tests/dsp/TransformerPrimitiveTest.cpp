@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <string>
 
 using halvane::TransformerPrimitive;
 using Config = TransformerPrimitive::Config;
@@ -28,10 +31,10 @@ const Row kRows[] = {
     { "Transparent", &TransformerPrimitive::kTransparent, 0.992556, 150.0 / (2.0 * kPi * 15.0) },
 };
 
-TransformerPrimitive built (const Config& row, double rate, bool invert = false)
+TransformerPrimitive built (const Config& row, double rate)
 {
     TransformerPrimitive t;
-    t.rebuild (row, invert);
+    t.rebuild (row);
     t.prepare (rate);
     return t;
 }
@@ -48,7 +51,78 @@ double onePoleHighpass (double a, double freq, double rate)
     const std::complex<double> zInv = std::polar (1.0, -2.0 * kPi * freq / rate);
     return std::abs ((1.0 - a) * (1.0 - zInv) / (1.0 - (1.0 - a) * zInv));
 }
+
+/** The model's equations as the design states them, one sample at a time in plain double
+    arithmetic with the C library's tanh: highpass, drive gain, asymmetric core lag, saturation,
+    eddy loss, resonance, output lowpass and insertion gain. The primitive (rearranged one-pole
+    updates, a fast tanh) must follow it within rounding. */
+class ReferenceTransformer
+{
+public:
+    ReferenceTransformer (const Config& configRow, double rate) : row (configRow), fs (std::max (rate, 1.0))
+    {
+        const double fc = row.sourceResistance / (2.0 * kPi * std::max (row.primaryInductance, 1e-6));
+        hpCoeff = std::clamp (1.0 - std::exp (-2.0 * kPi * fc / fs), 1e-4, 0.5);
+        const double leakage = std::max (row.primaryInductance * (1.0 - row.coupling), 1e-9);
+        const double f0 = 1.0 / (2.0 * kPi * std::sqrt (std::max (row.windingCapacitance, 1e-15) * leakage));
+        const double resonanceFreq = f0 < 1000.0 ? 1000.0 : std::min (0.45 * fs, f0);
+        resonanceCoeff = std::clamp (1.0 - std::exp (-2.0 * kPi * resonanceFreq / fs), 0.001, 1.0);
+        outputLpCoeff = std::clamp (1.0 - std::exp (-2.0 * kPi * 1.5 * resonanceFreq / fs), 0.01, 1.0);
+        const double turnsSquared = std::max (row.turnsRatio * row.turnsRatio, 1e-6);
+        insertionGain = std::clamp (1.0 / (1.0 + 1e-4 * (row.windingResistance + row.secondaryResistance / turnsSquared)), 0.9, 1.0);
+    }
+
+    double process (double x, double drive, double tempOffset)
+    {
+        hpState += hpCoeff * (x - hpState);
+        const double h = x - hpState;
+        const double g = (1.0 + 2.0 * drive) * std::clamp (1.0 + row.tempCoeff * tempOffset, 0.9, 1.1);
+        const double u = h * g - core;
+        const double rate = std::clamp (u > 0.0 ? 1.0 - 0.85 * (0.3 - 0.1 * drive) : 1.0 - 0.95 * (0.3 - 0.1 * drive), 0.01, 1.0);
+        core += u * rate;
+        const double level = std::max (row.saturationLevel, 0.1);
+        const double y = level * std::tanh (core / level) / g;
+        const double d = fs * std::abs (y - lastOut);
+        lossState = 0.999 * lossState + 0.001 * std::min (row.eddyLoss * d * d, 0.02);
+        lastOut = y;
+        const double y2 = row.turnsRatio * y * (1.0 - lossState);
+        const double qe = std::max (row.resonanceQ, 0.5);
+        bandState += resonanceCoeff * (y2 - lowState - bandState / qe);
+        lowState += resonanceCoeff * bandState;
+        const double o = y2 + bandState * (0.15 / qe + 0.05);
+        outputLpState += outputLpCoeff * (o - outputLpState);
+        return insertionGain * outputLpState;
+    }
+
+private:
+    const Config& row;
+    double fs;
+    double hpCoeff = 0.0, resonanceCoeff = 0.0, outputLpCoeff = 0.0, insertionGain = 0.0;
+    double core = 0.0, lastOut = 0.0, lossState = 0.0, hpState = 0.0, outputLpState = 0.0, bandState = 0.0, lowState = 0.0;
+};
 } // namespace
+
+TEST (TransformerPrimitive, FollowsTheModelEquationsSampleBySample)
+{
+    // A loud sine with noise on it: the core saturates, the loss term moves and the resonance
+    // rings, at every drive the callers use, at the base rate and at 4x.
+    for (const auto& row : kRows)
+        for (double rate : { 44100.0, 192000.0 })
+            for (double drive : { 0.0, 0.15, 0.08 })
+            {
+                SCOPED_TRACE (std::string (row.name) + " at " + std::to_string (rate) + " Hz, drive " + std::to_string (drive));
+                auto t = built (*row.config, rate);
+                ReferenceTransformer reference (*row.config, rate);
+                std::uint32_t noise = 12345u;
+                for (int n = 0; n < 8000; ++n)
+                {
+                    noise = noise * 1664525u + 1013904223u;
+                    const double x = 1.6 * std::sin (2.0 * kPi * 997.0 * n / rate) + 0.4 * (noise / 4294967296.0 - 0.5);
+                    const double expected = reference.process (x, drive, 10.0);
+                    ASSERT_NEAR (t.process (x, drive, 10.0), expected, 1e-9) << "sample " << n;
+                }
+            }
+}
 
 TEST (TransformerPrimitive, ConfigForMapsOutputTypeIndex)
 {
@@ -61,15 +135,6 @@ TEST (TransformerPrimitive, ConfigForMapsOutputTypeIndex)
     for (const auto& c : cases)
         EXPECT_EQ (&TransformerPrimitive::configFor (c.index), c.expected) << c.index;
 
-    // The matrix's Fat variant differs only in an unread constant, so it processes identically.
-    EXPECT_EQ (TransformerPrimitive::kFatMidSide.unread7, 0.1);
-    auto fat = built (TransformerPrimitive::kFat, 48000.0);
-    auto fatMs = built (TransformerPrimitive::kFatMidSide, 48000.0);
-    for (int n = 0; n < 1000; ++n)
-    {
-        const double x = 0.8 * std::sin (0.01 * n);
-        ASSERT_EQ (fat.process (x, 0.15, 0.0), fatMs.process (x, 0.15, 0.0));
-    }
 }
 
 TEST (TransformerPrimitive, DefaultsBeforeFirstPrepare)
@@ -186,18 +251,15 @@ TEST (TransformerPrimitive, PrepareKeepsStateAndRowWhileRebuildStartsFromSilence
     EXPECT_NE (t.process (0.0, 0.0, 10.0), 0.0);
 
     // rebuild zeroes the state: from then on it matches a fresh instance bit for bit.
-    t.rebuild (TransformerPrimitive::kPunchy, false);
+    t.rebuild (TransformerPrimitive::kPunchy);
     t.prepare (96000.0);
     auto fresh = built (TransformerPrimitive::kPunchy, 96000.0);
     EXPECT_EQ (t.process (0.0, 0.0, 10.0), 0.0);
-    auto inverted = built (TransformerPrimitive::kPunchy, 96000.0, true);
     fresh.process (0.0, 0.0, 10.0);
-    inverted.process (0.0, 0.0, 10.0);
     for (int n = 0; n < 500; ++n)
     {
         const double x = 0.9 * std::sin (0.02 * n);
         const double y = t.process (x, 0.08, 10.0);
         ASSERT_EQ (y, fresh.process (x, 0.08, 10.0));
-        ASSERT_EQ (-y, inverted.process (x, 0.08, 10.0));     // polarity flips the output exactly
     }
 }

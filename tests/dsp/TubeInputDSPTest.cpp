@@ -121,6 +121,33 @@ TEST (TubeInputDSP, IndicatorDecaysPerChannelAndSampleWhileThePreampRests)
     EXPECT_EQ (stage.getTubeCompression(), 0.0f);
 }
 
+TEST (TubeInputDSP, IndicatorRisesFastAndFallsSlowly)
+{
+    // While the preamp runs, the indicator moves 5 % of the way towards a higher target and 0.2 %
+    // towards a lower one per channel and sample: from rest, n stereo periods of a steadily
+    // compressing signal reach 1 - 0.95^(2n) of the way up, and a quiet passage after it takes
+    // 1 - 0.998^(2n) of the way down (0.95^50 = 0.077, 0.998^50 = 0.905).
+    auto p = quietParams();
+    p.tubeDrive = 1.0f;
+    p.tubeType = 2;
+    TubeInputDSP stage;
+    prepareAt (stage, p);
+    auto indicatorAfter = [&] (int periods, float amplitude) {
+        run (stage, p, periods, [&] (int n) { return square (50.0, amplitude, n); });
+        stage.publishIndicator();
+        return stage.getTubeCompression();
+    };
+
+    const float early = indicatorAfter (25, 1.5f);
+    const float settled = indicatorAfter (4000, 1.5f);
+    ASSERT_GT (settled, 0.05f);
+    EXPECT_GT (early, 0.75f * settled);   // 1 - 0.95^50 = 0.92 of the way
+
+    const float falling = indicatorAfter (25, 0.002f);
+    EXPECT_GT (falling, 0.85f * settled);   // at most 1 - 0.998^50 = 0.095 of the way down
+    EXPECT_LT (falling, settled);
+}
+
 TEST (TubeInputDSP, TrimActsAfterTheTubeAsAnExactGain)
 {
     for (float drive : { 0.0f, 0.7f })

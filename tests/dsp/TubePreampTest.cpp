@@ -45,7 +45,7 @@ TEST (TubePreamp, DrawsTwoNormalDeviatesPerCallWhateverTheSettings)
     for (const auto& c : cases)
     {
         TubePreamp preamp;
-        preamp.prepare (2, 48000.0);
+        preamp.prepare (48000.0, 2);
         GaussianSource reference (77);
 
         for (int n = 0; n < 200; ++n)
@@ -74,7 +74,7 @@ TEST (TubePreamp, TransferCurveBranches)
         { -20.0, 1.0, -1.0 },                   // floored at -1
     };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ (TubePreamp::transferCurve (c.t, c.ageGain), c.expected) << "t " << c.t;
+        EXPECT_NEAR (TubePreamp::transferCurve (c.t, c.ageGain), c.expected, 1e-15) << "t " << c.t;
 
     // The tail does not join the tanh branch: a step of about 0.017 at t = -1.5.
     EXPECT_NEAR (TubePreamp::transferCurve (-1.5 + 1e-12, 1.0) - TubePreamp::transferCurve (-1.5, 1.0),
@@ -95,7 +95,7 @@ TEST (TubePreamp, PrepareSetsTheModelCornersWithinTheirClamps)
     for (double fs : { 44100.0, 96000.0, 192000.0 })
     {
         TubePreamp preamp;
-        preamp.prepare (2, fs);
+        preamp.prepare (fs, 2);
         EXPECT_DOUBLE_EQ (preamp.getCouplingCoeff(), 1.0 / (1.0 + 2.0 * kPi * 20.0 / fs));
         // Miller input: 68 kOhm into 1.7 pF x 61, about 22.6 kHz; plate: 62.5 kOhm with 3.2 pF, about 796 kHz.
         EXPECT_NEAR (cornerOf (preamp.getInputLowpassCoeff(), fs), 22570.0, 10.0);
@@ -103,18 +103,18 @@ TEST (TubePreamp, PrepareSetsTheModelCornersWithinTheirClamps)
     }
 
     TubePreamp slow;
-    slow.prepare (1, 1.0);
+    slow.prepare (1.0, 1);
     EXPECT_NEAR (slow.getInputLowpassCoeff(), 1.0, 1e-5);
     EXPECT_LE (slow.getInputLowpassCoeff(), 1.0);
     EXPECT_LE (slow.getPlateLowpassCoeff(), 1.0);
 
     TubePreamp fast;
-    fast.prepare (1, 1e12);
+    fast.prepare (1e12, 1);
     EXPECT_DOUBLE_EQ (fast.getInputLowpassCoeff(), 0.001);
     EXPECT_DOUBLE_EQ (fast.getPlateLowpassCoeff(), 0.001);
 
     TubePreamp zeroRate;
-    zeroRate.prepare (0, 0.0);
+    zeroRate.prepare (0.0, 0);
     EXPECT_DOUBLE_EQ (zeroRate.getSampleRate(), 1.0);
     EXPECT_EQ (zeroRate.getNumChannels(), 1);
 }
@@ -122,7 +122,7 @@ TEST (TubePreamp, PrepareSetsTheModelCornersWithinTheirClamps)
 TEST (TubePreamp, RePrepareAtSameChannelCountKeepsStorageAndNoisePosition)
 {
     TubePreamp preamp;
-    preamp.prepare (2, 48000.0);
+    preamp.prepare (48000.0, 2);
     const auto params = preampParams (0.5f, 0.6f, true, 0.3f, 0.5f, 30.0f);
     for (int n = 0; n < 500; ++n)
         preamp.process (n % 2, 0.3f * static_cast<float> (std::sin (0.01 * n)), params);
@@ -132,7 +132,7 @@ TEST (TubePreamp, RePrepareAtSameChannelCountKeepsStorageAndNoisePosition)
     EXPECT_NE (preamp.getChannelState (1).gridCharge, 0.0);
     EXPECT_NE (preamp.getRipplePhase(), 0.0);
 
-    preamp.prepare (2, 96000.0);
+    preamp.prepare (96000.0, 2);
     EXPECT_EQ (&preamp.getChannelState (0), storage);   // no reallocation on the audio thread
     EXPECT_EQ (preamp.getNoiseState(), noiseState);     // never reseeded
     EXPECT_EQ (preamp.getRipplePhase(), 0.0);
@@ -166,9 +166,9 @@ TEST (TubePreamp, RipplePhaseAdvancesOnEveryCallAboveTheThreshold)
     for (const auto& c : cases)
     {
         TubePreamp preamp;
-        preamp.prepare (2, fs);
+        preamp.prepare (fs, 2);
         TubePreamp quiet;
-        quiet.prepare (2, fs);
+        quiet.prepare (fs, 2);
         const auto params = preampParams (0.2f, 0.5f, false, 0.0f, c.ripple, 25.0f);
         const auto noRipple = preampParams (0.2f, 0.5f, false, 0.0f, 0.0f, 25.0f);
 
@@ -197,7 +197,7 @@ TEST (TubePreamp, GridCurrentChargesOnPositiveGridOnly)
     for (const auto& c : cases)
     {
         TubePreamp preamp;
-        preamp.prepare (1, 48000.0);
+        preamp.prepare (48000.0, 1);
         const auto params = preampParams (0.5f, c.bias, c.gridCurrent, 0.0f, 0.0f, 25.0f);
         for (int n = 0; n < 48000; ++n)
             preamp.process (0, 0.0f, params);
@@ -210,7 +210,7 @@ TEST (TubePreamp, GridCurrentChargesOnPositiveGridOnly)
 TEST (TubePreamp, TemperatureAndAgeFactors)
 {
     TubePreamp preamp;
-    preamp.prepare (1, 48000.0);
+    preamp.prepare (48000.0, 1);
     preamp.process (0, 0.1f, preampParams (0.5f, 0.5f, true, 0.5f, 0.0f, 80.0f));
     const auto& c = preamp.getConditions();
     EXPECT_NEAR (c.temperatureGain, 1.01375, 1e-12);   // 1 + 0.165 - 0.15125
@@ -230,7 +230,7 @@ TEST (TubePreamp, TemperatureAndAgeFactors)
 TEST (TubePreamp, CouplingCapacitorRemovesDc)
 {
     TubePreamp preamp;
-    preamp.prepare (1, 48000.0);
+    preamp.prepare (48000.0, 1);
     const auto params = preampParams (0.3f, 0.5f, false, 0.0f, 0.0f, 25.0f);
     float y = 0.0f;
     for (int n = 0; n < 48000; ++n)

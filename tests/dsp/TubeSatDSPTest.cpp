@@ -82,7 +82,7 @@ TEST (TubeSatDSP, BlendsTheDarkenedWetSignalByTheDrive)
         // The wet path on its own: a preamp of its own (same seed), 1.5x input, a quarter of the drive,
         // grid current, no ripple; two-thirds of it, darkened by the 4 kHz lowpass in a share of 0.3 x drive.
         TubePreamp preamp;
-        preamp.prepare (2, kFs);
+        preamp.prepare (kFs, 2);
         TubePreamp::Params pp;
         pp.drive = 0.25f * drive;
         pp.bias = 0.5f;

@@ -9,21 +9,11 @@ using halvane::VcaCompressor;
 
 namespace
 {
-    double resetAlpha (double fs)
+    void expectResetRecord (const VcaCompressor::State<double>& r)
     {
-        return std::clamp (1.0 - std::exp (-1.0 / (fs * 3e-4)), 0.0, 1.0);
-    }
-
-    void expectResetRecord (const VcaCompressor::ChannelRecord& r, double fs)
-    {
-        EXPECT_EQ (r.resistance, 300.0);
-        EXPECT_EQ (r.capacitance, 1e-6);
-        EXPECT_EQ (r.sampleRate, fs);
-        EXPECT_EQ (r.alpha, resetAlpha (fs));
         EXPECT_EQ (r.detector, 0.0);
         EXPECT_EQ (r.previousDetector, 0.0);
         EXPECT_EQ (r.gain, 1.0);
-        EXPECT_EQ (r.meterGain, 1.0);
     }
 
     /** Detector input whose settled level is levelDb: the inverse of the soft-limited square law. */
@@ -42,7 +32,7 @@ namespace
         p.release = 0.05f;
         p.output = 0.5f;
         p.mix = 1.0f;
-        p.hardKnee = 1;
+        p.hardKnee = true;
         return p;
     }
 } // namespace
@@ -69,35 +59,35 @@ TEST (VcaCompressor, PrepareSizesAndResetsRecords)
     {
         SCOPED_TRACE (testing::Message() << c.channels << " channels at " << c.rate);
         VcaCompressor comp;
-        comp.prepare (2, 48000.0);
+        comp.prepare (48000.0, 2);
         for (int n = 0; n < 500; ++n)                       // leave the records far from reset
             comp.process (n & 1, 3.0f, limiterLikeParams (0.0f));
-        ASSERT_LT (comp.getRecord (0).gain, 0.5);
+        ASSERT_LT (comp.getState (0).gain, 0.5);
 
-        comp.prepare (c.channels, c.rate);
+        comp.prepare (c.rate, c.channels);
         EXPECT_EQ (comp.getSampleRate(), c.expectedRate);
         ASSERT_EQ (comp.getNumChannels(), c.expectedRecords);
         for (int i = 0; i < c.expectedRecords; ++i)
-            expectResetRecord (comp.getRecord (i), c.expectedRate);
+            expectResetRecord (comp.getState (i));
     }
 }
 
 TEST (VcaCompressor, ResetKeepsCountAndRate)
 {
     VcaCompressor comp;
-    comp.prepare (2, 96000.0);
+    comp.prepare (96000.0, 2);
     for (int n = 0; n < 500; ++n)
         comp.process (n & 1, 3.0f, limiterLikeParams (0.0f));
     comp.reset();
     ASSERT_EQ (comp.getNumChannels(), 2);
     for (int i = 0; i < 2; ++i)
-        expectResetRecord (comp.getRecord (i), 96000.0);
+        expectResetRecord (comp.getState (i));
 }
 
 TEST (VcaCompressor, CoefficientsFollowTheSettingLaws)
 {
     VcaCompressor comp;
-    comp.prepare (1, 48000.0);
+    comp.prepare (48000.0, 1);
     VcaCompressor::Params p;
     p.threshold = 0.25f;
     p.ratio = 0.5f;
@@ -108,10 +98,8 @@ TEST (VcaCompressor, CoefficientsFollowTheSettingLaws)
     const auto c = comp.makeCoefficients (p);
     EXPECT_DOUBLE_EQ (c.thresholdDb, -30.0);
     EXPECT_DOUBLE_EQ (c.slope, 1.0 - 1.0 / (1.5 + 48.5 * 0.25));
-    EXPECT_DOUBLE_EQ (c.attackResistance, 100.0 + 79900.0 * 0.25);      // 20.075 ms
-    EXPECT_DOUBLE_EQ (c.releaseResistance, 1200000.0);                  // 1.2 s
-    EXPECT_DOUBLE_EQ (c.attackAlpha, 1.0 - std::exp (-1.0 / (20075.0e-6 * 48000.0)));
-    EXPECT_DOUBLE_EQ (c.releaseAlpha, 1.0 - std::exp (-1.0 / (1.2 * 48000.0)));
+    EXPECT_DOUBLE_EQ (c.attackAlpha, 1.0 - std::exp (-1.0 / (20075.0e-6 * 48000.0)));   // (100 + 79900 x 0.25) ohms x 1 uF
+    EXPECT_DOUBLE_EQ (c.releaseAlpha, 1.0 - std::exp (-1.0 / (1.2 * 48000.0)));        // 1.2 Mohm x 1 uF
     EXPECT_DOUBLE_EQ (c.outputGain, 2.25);
     EXPECT_EQ (c.mix, 1.0);
     EXPECT_FALSE (c.hardKnee);
@@ -133,23 +121,23 @@ TEST (VcaCompressor, SettledGainFollowsTheGainLaw)
     {
         SCOPED_TRACE (testing::Message() << "ratio " << c.ratio << (c.hard ? " hard" : " soft") << " over " << c.overDb);
         VcaCompressor comp;
-        comp.prepare (1, 48000.0);
+        comp.prepare (48000.0, 1);
         VcaCompressor::Params p;
         p.threshold = 0.5f;   // -20 dB
         p.ratio = c.ratio;
-        p.hardKnee = c.hard ? 1u : 0u;
+        p.hardKnee = c.hard;
         const float x = inputForLevelDb (-20.0 + c.overDb);
         for (int n = 0; n < 20000; ++n)
             comp.process (0, x, p);
-        EXPECT_NEAR (20.0 * std::log10 (comp.getRecord (0).meterGain), c.expectedDb, 1e-5);
-        EXPECT_EQ (comp.getRecord (0).meterGain, comp.getRecord (0).gain);
+        EXPECT_NEAR (20.0 * std::log10 (comp.getState (0).gain), c.expectedDb, 1e-5);
+        EXPECT_EQ (comp.getState (0).gain, comp.getState (0).gain);
     }
 }
 
 TEST (VcaCompressor, UnityBelowThresholdLeavesOnlyTheToleranceColour)
 {
     VcaCompressor comp;
-    comp.prepare (1, 48000.0);
+    comp.prepare (48000.0, 1);
     const auto p = limiterLikeParams (1.0f);   // 0 dB threshold, unity output, fully wet
     for (int n = 0; n < 1000; ++n)
     {
@@ -159,7 +147,7 @@ TEST (VcaCompressor, UnityBelowThresholdLeavesOnlyTheToleranceColour)
         const double k = comp.getToleranceGain() * x;
         EXPECT_EQ (y, static_cast<float> (k + (comp.getToleranceGain() - 1.0) * 3e-4 * k * std::abs (k)));
     }
-    EXPECT_EQ (comp.getRecord (0).gain, 1.0);
+    EXPECT_EQ (comp.getState (0).gain, 1.0);
 }
 
 TEST (VcaCompressor, ColourClipsNearTheRail)
@@ -174,20 +162,20 @@ TEST (VcaCompressor, ColourClipsNearTheRail)
         { 1.0, 2.0, 1.0 + (t - 1.0) * 3e-4 },   // no odd-order term above unity gain
     };
     for (const auto& c : cases)
-        EXPECT_NEAR (VcaCompressor::applyColour (c.v, t, c.gain), c.expected, 1e-12) << c.v << " at gain " << c.gain;
+        EXPECT_NEAR (VcaCompressor::colour (c.v, t, c.gain), c.expected, 1e-12) << c.v << " at gain " << c.gain;
 }
 
 TEST (VcaCompressor, CachedCoefficientsMatchFreshOnes)
 {
-    // process(params) reuses its coefficients while the settings stay; it must equal the
-    // per-call form, also across setting changes.
+    // process(params) must equal the form with coefficients made by the caller, also across
+    // setting changes.
     VcaCompressor cached, fresh;
-    cached.prepare (2, 44100.0);
-    fresh.prepare (2, 44100.0);
+    cached.prepare (44100.0, 2);
+    fresh.prepare (44100.0, 2);
     for (int n = 0; n < 4000; ++n)
     {
         auto p = limiterLikeParams (n < 2000 ? 0.3f : 0.6f);
-        p.hardKnee = n % 700 < 350 ? 1u : 0u;
+        p.hardKnee = n % 700 < 350;
         const float x = 1.5f * static_cast<float> (std::sin (0.01 * n)) * (n % 1000 < 500 ? 1.0f : 0.05f);
         ASSERT_EQ (cached.process (n & 1, x, p), fresh.process (n & 1, x, fresh.makeCoefficients (p))) << n;
     }

@@ -9,7 +9,6 @@
 #include <numeric>
 #include <vector>
 
-using tavrin::FilterQuality;
 using Buffer = tavrin::compat::AudioBuffer<float>;
 using Oversampler = tavrin::MultistageOversampler<float>;
 using Signal = std::vector<float>;
@@ -55,7 +54,7 @@ namespace
     Oversampler prepared (int factor, int maxBlockSize = 64, int numChannels = 1)
     {
         Oversampler os;
-        os.prepare (maxBlockSize, numChannels, factor, FilterQuality::standard);
+        os.prepare (maxBlockSize, numChannels, factor);
         return os;
     }
 
