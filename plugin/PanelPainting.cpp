@@ -181,6 +181,9 @@ void drawTitleBandTexts (juce::Graphics& g)
 void drawTubeGlow (juce::Graphics& g, float c)
 {
     const juce::Point<float> centre (161.0f, 264.0f);
+    const juce::Graphics::ScopedSaveState saved (g);
+    if (! g.reduceClipRegion (135, 238, 52, 52))   // the largest halo, radius 26
+        return;
 
     if (! (c > 0.001f))   // idle (or not a number)
     {
@@ -212,6 +215,8 @@ void drawTubeGlow (juce::Graphics& g, float c)
 void drawEqDisplay (juce::Graphics& g, const EqCurveSettings& settings)
 {
     const juce::Rectangle<float> frame (579.0f, 236.0f, 784.0f, 82.0f);
+    if (! g.clipRegionIntersects (frame.getSmallestIntegerContainer()))
+        return;
     fillRounded (g, juce::Colour (0xff0a0d12), frame, 4.0f);
     fillRect (g, alpha (kBevelShadow, 0x80), 583, 237, 776, 1);
     fillRect (g, alpha (kBevelHighlight, 0x40), 583, 317, 776, 1);
@@ -286,6 +291,12 @@ void drawGrLadder (juce::Graphics& g, float leftDb, float rightDb)
 
 void drawGrLedBar (juce::Graphics& g, int y, float gainReductionDb)
 {
+    // Twenty small paths: clipped to the ladder first, they are not cut against every rectangle of
+    // a window-wide clip.
+    const juce::Graphics::ScopedSaveState saved (g);
+    if (! g.reduceClipRegion (grLedX (0) - 1, y - 2, grLedX (kLedSegments - 1) + 12 - grLedX (0), 10))
+        return;
+
     const auto lit = grLitCount (gainReductionDb);
     const auto top = static_cast<float> (y);
 
@@ -298,6 +309,10 @@ void drawGrLedBar (juce::Graphics& g, int y, float gainReductionDb)
 
 void drawPeakLedBar (juce::Graphics& g, int x, float peakDb)
 {
+    const juce::Graphics::ScopedSaveState saved (g);
+    if (! g.reduceClipRegion (x - 1, peakLedY (kLedSegments - 1) - 1, 16, peakLedY (0) + 7 - peakLedY (kLedSegments - 1)))
+        return;
+
     const auto lit = peakLitCount (peakDb);
     const auto left = static_cast<float> (x);
 

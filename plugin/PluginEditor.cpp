@@ -9,6 +9,7 @@
 #include "plugin/Sections.h"
 #include "ui/Palette.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace params = halvane::params;
@@ -361,6 +362,31 @@ void HalvaneEditor::resized()
 
 void HalvaneEditor::paintContent (juce::Graphics& g)
 {
+    // Everything under the controls that does not move is drawn once into the static layer, at the
+    // pixel scale this context paints at; then the equaliser display, the tube glow and the
+    // gain-reduction ladder go over it.
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const bool vca = choiceIndex (params::compType) != 0;
+    if (! staticLayer.isValid() || pixelScale != staticLayerScale || vca != staticLayerVca)
+    {
+        staticLayerScale = pixelScale;
+        staticLayerVca = vca;
+        const auto w = juce::roundToInt (editor::kDesignWidth * pixelScale);
+        const auto h = juce::roundToInt (editor::kDesignHeight * pixelScale);
+        staticLayer = juce::Image (juce::Image::RGB, std::max (w, 1), std::max (h, 1), false);
+        juce::Graphics layer (staticLayer);
+        layer.addTransform (juce::AffineTransform::scale (pixelScale));
+        paintStaticLayer (layer, vca);
+    }
+    g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / pixelScale));
+
+    panel::drawTubeGlow (g, processorRef.getTubeCompression());
+    panel::drawEqDisplay (g, panel::eqCurveSettings (processorRef.getValueTreeState()));
+    panel::drawGrLadder (g, grLevels[0], grLevels[1]);
+}
+
+void HalvaneEditor::paintStaticLayer (juce::Graphics& g, bool vca)
+{
     g.fillAll (kBgColour);
 
     const auto& background = lookAndFeel.getImage (QelLookAndFeel::panelBackground);
@@ -379,25 +405,20 @@ void HalvaneEditor::paintContent (juce::Graphics& g)
 
     panel::drawSectionPanel (g, noiseImg, { 12, 10, 1416, 200 }, "VU METER", kAccentDimColour);
     panel::drawTitleBandTexts (g);
-    paintSectionPanels (g);
-    panel::drawGrLadder (g, grLevels[0], grLevels[1]);
+    paintSectionPanels (g, vca);
     paintKnobScales (g);
     panel::drawFooter (g, kVersionText);
 }
 
-void HalvaneEditor::paintSectionPanels (juce::Graphics& g)
+void HalvaneEditor::paintSectionPanels (juce::Graphics& g, bool vca)
 {
     panel::drawSectionPanel (g, noiseImg, { 12, 216, 300, 278 }, "TUBE INPUT", kTubeGlowColour);
     panel::drawSectionPanel (g, noiseImg, { 318, 216, 130, 278 }, "OPT LEVELER", juce::Colour (0xff88aacc));
     panel::drawSectionPanel (g, noiseImg, { 454, 216, 974, 278 }, "PARAMETRIC EQ", kAccentDimColour);
-
-    panel::drawTubeGlow (g, processorRef.getTubeCompression());
-    panel::drawEqDisplay (g, panel::eqCurveSettings (processorRef.getValueTreeState()));
     panel::drawEqBandCaptions (g);
 
     // The compressor's plate follows its type: title, accent and a faint tint.
     const juce::Rectangle<int> compressor (12, 500, 700, 280);
-    const bool vca = choiceIndex (params::compType) != 0;
     panel::drawSectionPanel (g, noiseImg, compressor, vca ? "COMPRESSOR - VCA" : "COMPRESSOR - VARI-MU",
                              vca ? juce::Colour (0xff7090aa) : kAccentDimColour);
     g.setColour (vca ? juce::Colour (0x064488cc) : juce::Colour (0x06cc8844));

@@ -97,7 +97,8 @@ private:
     void repaintAnimatedAreas();
 
     // Painting steps.
-    void paintSectionPanels (juce::Graphics&);
+    void paintStaticLayer (juce::Graphics&, bool vca);
+    void paintSectionPanels (juce::Graphics&, bool vca);
     void paintKnobScales (juce::Graphics&);
     void paintKnobReadout (juce::Graphics&);
 
@@ -182,6 +183,13 @@ private:
     const juce::Slider* heldKnob = nullptr;   // the knob the mouse button is down on (its drag), if any
 
     juce::Image noiseImg;   // the plates' grain, made on the first paint
+
+    // The panel under the controls without its moving parts (background, plates, texts, knob
+    // scales), drawn at the pixel scale it was last painted at and for the compressor type it
+    // shows; redrawn when either changes.
+    juce::Image staticLayer;
+    float staticLayerScale = 0.0f;
+    bool staticLayerVca = false;
 
     // Attachments, declared after every control so that they are destroyed first.
     std::unique_ptr<SliderAttachment> inputTrimAttachment, tubeDriveAttachment, tubeAgeAttachment;
