@@ -387,15 +387,24 @@ void HalvaneEditor::paintContent (juce::Graphics& g)
 
 void HalvaneEditor::paintStaticLayer (juce::Graphics& g, bool vca)
 {
-    g.fillAll (kBgColour);
-
-    const auto& background = lookAndFeel.getImage (QelLookAndFeel::panelBackground);
-    if (background.isValid())
+    // Drawn into staticLayer, at staticLayerScale.
+    // The background picture, scaled and faded once per pixel scale: a compressor type change
+    // redraws the plates over it without scaling the picture again.
+    if (! backgroundLayer.isValid() || backgroundLayer.getBounds() != staticLayer.getBounds())
     {
-        g.setOpacity (0.55f);
-        g.drawImage (background, content.getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
-        g.setOpacity (1.0f);
+        backgroundLayer = juce::Image (juce::Image::RGB, staticLayer.getWidth(), staticLayer.getHeight(), false);
+        juce::Graphics background (backgroundLayer);
+        background.addTransform (juce::AffineTransform::scale (staticLayerScale));
+        background.fillAll (kBgColour);
+
+        const auto& picture = lookAndFeel.getImage (QelLookAndFeel::panelBackground);
+        if (picture.isValid())
+        {
+            background.setOpacity (0.55f);
+            background.drawImage (picture, content.getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        }
     }
+    g.drawImageTransformed (backgroundLayer, juce::AffineTransform::scale (1.0f / staticLayerScale));
 
     if (! noiseImg.isValid())
     {

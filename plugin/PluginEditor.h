@@ -190,6 +190,7 @@ private:
     juce::Image staticLayer;
     float staticLayerScale = 0.0f;
     bool staticLayerVca = false;
+    juce::Image backgroundLayer;   // the background fill and picture at the static layer's size
 
     // Attachments, declared after every control so that they are destroyed first.
     std::unique_ptr<SliderAttachment> inputTrimAttachment, tubeDriveAttachment, tubeAgeAttachment;
