@@ -1,6 +1,12 @@
 // Cost of HalvaneProcessor::processBlock per stereo frame at 48 kHz: each oversampling choice,
 // host blocks of 512 and 64 frames, a music-like signal and silence, with the default settings
 // and with every stage of the strip active.
+//
+// Denormals: the "decay" cases first play a tone that decays from -6 dBFS to 1e-30, then time
+// blocks of its tail (on down through the float denormal range to nothing) alternating with
+// silence, where every filter, envelope and smoother of the strip holds vanishing values. Their
+// cost per frame is to be compared with the music cases at the same settings: with denormals
+// flushed it is no higher.
 
 #include "plugin/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
@@ -58,7 +64,24 @@ void fillMusic (juce::AudioBuffer<float>& buffer, juce::int64 start)
 }
 
 enum class Settings { defaults, everyStage };
-enum class Signal { music, silence };
+/** A 440 Hz tone whose level falls exponentially from `from` to `to` over `length` frames. */
+void fillDecay (juce::AudioBuffer<float>& buffer, juce::int64 start, juce::int64 length, double from, double to)
+{
+    const double perFrame = std::log (to / from) / static_cast<double> (length);
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        float* data = buffer.getWritePointer (c);
+        for (int n = 0; n < buffer.getNumSamples(); ++n)
+        {
+            const auto i = start + n;
+            data[n] = i < length ? static_cast<float> (from * std::exp (perFrame * static_cast<double> (i))
+                                                      * std::sin (2.0 * 3.141592653589793 * 440.0 * static_cast<double> (i) / kRate))
+                                 : 0.0f;
+        }
+    }
+}
+
+enum class Signal { music, silence, decay };
 
 void processBlockBenchmark (benchmark::State& state, Settings settings, Signal signal)
 {
@@ -76,14 +99,18 @@ void processBlockBenchmark (benchmark::State& state, Settings settings, Signal s
     processor.setRateAndBufferSizeDetails (kRate, blockSize);
     processor.prepareToPlay (kRate, blockSize);
 
-    // A second of material, cycled through block by block.
-    const int periodBlocks = static_cast<int> (kRate) / blockSize;
+    // A second of material (for the decay, two: the tail and silence), cycled through block by block.
+    const int secondBlocks = static_cast<int> (kRate) / blockSize;
+    const juce::int64 second = static_cast<juce::int64> (secondBlocks) * blockSize;
     std::vector<juce::AudioBuffer<float>> blocks;
-    for (int b = 0; b < periodBlocks; ++b)
+    for (int b = 0; b < (signal == Signal::decay ? 2 * secondBlocks : secondBlocks); ++b)
     {
         juce::AudioBuffer<float> block (2, blockSize);
+        const auto start = static_cast<juce::int64> (b) * blockSize;
         if (signal == Signal::music)
-            fillMusic (block, static_cast<juce::int64> (b) * blockSize);
+            fillMusic (block, start);
+        else if (signal == Signal::decay)
+            fillDecay (block, start, second, 1e-30, 1e-46);
         else
             block.clear();
         blocks.push_back (std::move (block));
@@ -91,6 +118,14 @@ void processBlockBenchmark (benchmark::State& state, Settings settings, Signal s
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
+
+    // The decay cases start from a second of the tone falling from -6 dBFS to 1e-30.
+    if (signal == Signal::decay)
+        for (int b = 0; b < secondBlocks; ++b)
+        {
+            fillDecay (buffer, static_cast<juce::int64> (b) * blockSize, second, 0.5, 1e-30);
+            processor.processBlock (buffer, midi);
+        }
     size_t next = 0;
     for (auto _ : state)
     {
@@ -145,5 +180,7 @@ BENCHMARK (oversamplerRoundTrip)->ArgNames ({ "factor", "block" })->Args ({ 2, 5
 BENCHMARK_CAPTURE (processBlockBenchmark, defaults, Settings::defaults, Signal::music)->Apply (oversamplingAndBlockSizes);
 BENCHMARK_CAPTURE (processBlockBenchmark, everyStage, Settings::everyStage, Signal::music)->Apply (oversamplingAndBlockSizes);
 BENCHMARK_CAPTURE (processBlockBenchmark, silence, Settings::defaults, Signal::silence)->Apply (oversamplingAndBlockSizes);
+BENCHMARK_CAPTURE (processBlockBenchmark, decay, Settings::defaults, Signal::decay)->Apply (oversamplingAndBlockSizes);
+BENCHMARK_CAPTURE (processBlockBenchmark, everyStageDecay, Settings::everyStage, Signal::decay)->Apply (oversamplingAndBlockSizes);
 
 BENCHMARK_MAIN();

@@ -83,6 +83,9 @@ void CompressorDSP::prepare (double newSampleRate, int channels, int)
     colourTolerance = VcaCompressor::drawToleranceGain();
     clearLinkState();
     cacheValid = false;
+    for (auto* glide : { &inputGainGlide, &outputGainGlide, &mixGlide })
+        glide->prepare (sampleRate);
+    gainTargetsSet = false;
 }
 
 void CompressorDSP::updateSampleRateInPlace (double newSampleRate) noexcept
@@ -92,6 +95,8 @@ void CompressorDSP::updateSampleRateInPlace (double newSampleRate) noexcept
     vca.prepare (numChannels, sampleRate);   // same channel count: resets without allocating
     prepareSidechainFilter();
     cacheValid = false;
+    for (auto* glide : { &inputGainGlide, &outputGainGlide, &mixGlide })
+        glide->setCoefficient (smoothingCoefficient (sampleRate));   // a glide under way goes on
 }
 
 void CompressorDSP::reset() noexcept
@@ -179,6 +184,29 @@ float CompressorDSP::detectorInput (int channel, float x, const Params& p) noexc
     return linked;
 }
 
+void CompressorDSP::setGainTargets (const Settings& s) noexcept
+{
+    inputGainGlide.target = static_cast<float> (s.inputGain);
+    outputGainGlide.target = static_cast<float> (s.outputGain);
+    mixGlide.target = static_cast<float> (s.mix);
+    if (! gainTargetsSet)
+    {
+        for (auto* glide : { &inputGainGlide, &outputGainGlide, &mixGlide })
+            glide->current = glide->target;
+        gainTargetsSet = true;
+    }
+}
+
+bool CompressorDSP::gainsSettled() const noexcept
+{
+    return inputGainGlide.isSettled() && outputGainGlide.isSettled() && mixGlide.isSettled();
+}
+
+CompressorDSP::SignalGains CompressorDSP::stepGains() noexcept
+{
+    return { inputGainGlide.step(), outputGainGlide.step(), mixGlide.step() };
+}
+
 float CompressorDSP::process (int channel, float x, const Params& p) noexcept
 {
     if (! isActive (p))
@@ -188,7 +216,14 @@ float CompressorDSP::process (int channel, float x, const Params& p) noexcept
     const float a = detectorInput (ch, x, p);
     lastType = p.compType;
     const Settings& s = settingsFor (p);
-    return p.compType != 0 ? processVca (ch, x, a, s) : processVariMu (ch, x, a, s);
+    setGainTargets (s);
+
+    // The glides step once per sample period, on its first channel.
+    if (gainsSettled() && ch == 0)
+        glidingGains = { s.inputGain, s.outputGain, s.mix };
+    else if (ch == 0)
+        glidingGains = stepGains();
+    return p.compType != 0 ? processVca (ch, x, a, s, glidingGains) : processVariMu (ch, x, a, s, glidingGains);
 }
 
 void CompressorDSP::processBlock (float* const* channels, int numBlockChannels, int numSamples, const Params& p) noexcept
@@ -198,37 +233,47 @@ void CompressorDSP::processBlock (float* const* channels, int numBlockChannels, 
 
     lastType = p.compType;
     const Settings& s = settingsFor (p);   // the record holds still for the block
+    setGainTargets (s);
     const int n = std::min (numBlockChannels, 2);
-    for (int i = 0; i < numSamples; ++i)
+    const auto run = [&] (int i, const SignalGains& gains) {
         for (int c = 0; c < n; ++c)
         {
             const int ch = clampChannel (c, numChannels);
             float& x = channels[c][i];
             const float a = detectorInput (ch, x, p);
-            x = p.compType != 0 ? processVca (ch, x, a, s) : processVariMu (ch, x, a, s);
+            x = p.compType != 0 ? processVca (ch, x, a, s, gains) : processVariMu (ch, x, a, s, gains);
         }
+    };
+
+    int i = 0;
+    for (; i < numSamples && ! gainsSettled(); ++i)
+        run (i, glidingGains = stepGains());
+
+    const SignalGains settled { s.inputGain, s.outputGain, s.mix };
+    for (; i < numSamples; ++i)
+        run (i, settled);
 }
 
-float CompressorDSP::processVariMu (int channel, float x, float a, const Settings& s) noexcept
+float CompressorDSP::processVariMu (int channel, float x, float a, const Settings& s, const SignalGains& gains) noexcept
 {
-    const double m = s.inputGain;
+    const double m = gains.input;
     const double g = variMu.process (channel, std::abs (m * a), s.timePosition, s.thresholdDb);
 
     double wet = m * x * g;
     if (std::abs (wet) >= kWetCeiling)
         wet = std::tanh (1.2 * wet) / 1.2;   // the tube stage's soft ceiling
 
-    return static_cast<float> ((m * x * (1.0 - s.mix)) * s.outputGain + wet * s.outputGain * s.mix);
+    return static_cast<float> ((m * x * (1.0 - gains.mix)) * gains.output + wet * gains.output * gains.mix);
 }
 
-float CompressorDSP::processVca (int channel, float x, float a, const Settings& s) noexcept
+float CompressorDSP::processVca (int channel, float x, float a, const Settings& s, const SignalGains& gains) noexcept
 {
     const auto core = vca.processCore (channel, a, x, s.vca);
 
     // Effective gain of output gain and mix; near-silent input passes at unity.
     float m = 1.0f;
     if (std::abs (x) > kVcaBypassLevel)
-        m = static_cast<float> ((1.0 - s.mix) * x * s.outputGain + core.coloured * s.outputGain * s.mix) / x;
+        m = static_cast<float> ((1.0 - gains.mix) * x * gains.output + core.coloured * gains.output * gains.mix) / x;
 
     const double b = static_cast<double> (m) * x * colourTolerance;
     return static_cast<float> (VcaCompressor::applyColour (b, colourTolerance, m));

@@ -6,6 +6,7 @@
 // Audio thread: process, updateSampleRateInPlace and the meter reads after the block.
 // Message thread (or with processing suspended): prepare and reset.
 
+#include "dsp/ChainConventions.h"
 #include "dsp/primitives/StateVariableFilter.h"
 #include "dsp/primitives/VcaCompressor.h"
 
@@ -154,10 +155,24 @@ private:
         VcaCompressor::Coefficients vca;
     };
 
+    /** The gains that scale the signal itself: input gain (Vari-Mu), output gain and mix. */
+    struct SignalGains
+    {
+        double input = 1.0;
+        double output = 1.0;
+        double mix = 1.0;
+    };
+
     const Settings& settingsFor (const Params& params) noexcept;
     float detectorInput (int channel, float x, const Params& params) noexcept;
-    float processVariMu (int channel, float x, float a, const Settings& settings) noexcept;
-    float processVca (int channel, float x, float a, const Settings& settings) noexcept;
+    float processVariMu (int channel, float x, float a, const Settings& settings, const SignalGains& gains) noexcept;
+    float processVca (int channel, float x, float a, const Settings& settings, const SignalGains& gains) noexcept;
+
+    /** Points the gain glides at the settings (the first settings after a prepare are taken at once). */
+    void setGainTargets (const Settings& settings) noexcept;
+    bool gainsSettled() const noexcept;
+    /** One sample period of the glides. */
+    SignalGains stepGains() noexcept;
     void prepareSidechainFilter();
     void clearLinkState() noexcept;
 
@@ -170,6 +185,13 @@ private:
     float lastSidechain[2] {};      // last sidechain sample per channel
     float linkedDetector = 0.0f;    // linked peak of the previous sample period
     int lastType = 0;               // compType of the last processed sample
+
+    // A change of input gain, output gain or mix glides over the chain's 20 ms smoothing, one step
+    // per sample period, instead of jumping at the block boundary (a jump of up to 24 dB clicks).
+    // Settled, the settings' exact values apply. Audio thread; prepared with the module.
+    ParamSmoother inputGainGlide, outputGainGlide, mixGlide;
+    bool gainTargetsSet = false;     // false after prepare: the first settings apply without a glide
+    SignalGains glidingGains;        // this sample period's gains while gliding (process())
 
     // Settings derived from the last record seen; the record changes at most once per block.
     Params cachedParams;

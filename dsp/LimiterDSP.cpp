@@ -19,6 +19,8 @@ void LimiterDSP::prepare (double newSampleRate, int channels, int)
         transformers[c].prepare (sampleRate);
     }
     outputGain.prepare (sampleRate);
+    ceilingGlide.prepare (sampleRate);
+    ceilingTargetSet = false;
 }
 
 void LimiterDSP::updateSampleRateInPlace (double newSampleRate) noexcept
@@ -28,6 +30,7 @@ void LimiterDSP::updateSampleRateInPlace (double newSampleRate) noexcept
     for (int c = 0; c < numChannels; ++c)
         transformers[c].prepare (sampleRate);
     outputGain.prepare (sampleRate);
+    ceilingGlide.setCoefficient (smoothingCoefficient (sampleRate));   // a glide under way goes on
 }
 
 void LimiterDSP::reset() noexcept
@@ -67,16 +70,45 @@ void LimiterDSP::process (float* const* channels, int numBlockChannels, int numS
     if (numSamples <= 0 || ! params.limiterEnabled || compressor.getNumChannels() == 0)
         return;
 
-    // Both depend only on the block's settings: one power of ten and the two detector
-    // exponentials per block instead of per sample.
+    ceilingGlide.target = params.limiterCeiling;
+    if (! ceilingTargetSet)
+    {
+        ceilingGlide.current = ceilingGlide.target;
+        ceilingTargetSet = true;
+    }
+
+    const int n = std::min (numBlockChannels, 2);
+    int done = 0;
+
+    // While the ceiling glides: short stretches, each at the glide's value at its end (the
+    // compressor's settings hold still within a stretch; its gain moves smoothly between them).
+    constexpr int kGlideStretch = 16;
+    auto stretchParams = params;
+    while (done < numSamples && ! ceilingGlide.isSettled())
+    {
+        const int length = std::min (kGlideStretch, numSamples - done);
+        for (int i = 0; i < length; ++i)
+            stretchParams.limiterCeiling = ceilingGlide.step();
+        limit (channels, n, done, length, stretchParams);
+        done += length;
+    }
+
+    if (done < numSamples)
+        limit (channels, n, done, numSamples - done, params);
+}
+
+void LimiterDSP::limit (float* const* channels, int n, int start, int length, const Params& params) noexcept
+{
+    // Both depend only on the settings: one power of ten and the two detector exponentials per
+    // call instead of per sample.
     const double ceilingGain = ceilingGainFor (params.limiterCeiling);
     const auto coefficients = compressor.makeCoefficients (compressorParams (params));
-    const int n = std::min (numBlockChannels, 2);
+    float* const stretch[] = { channels[0] + start, n > 1 ? channels[1] + start : nullptr };
 
-    compressor.processBlock (channels, n, numSamples, coefficients);
+    compressor.processBlock (stretch, n, length, coefficients);
     for (int c = 0; c < n; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            channels[c][i] = static_cast<float> (std::clamp (static_cast<double> (channels[c][i]), -ceilingGain, ceilingGain));
+        for (int i = 0; i < length; ++i)
+            stretch[c][i] = static_cast<float> (std::clamp (static_cast<double> (stretch[c][i]), -ceilingGain, ceilingGain));
 }
 
 void LimiterDSP::processOutput (float* const* channels, int numBlockChannels, int numSamples, const Params& params) noexcept

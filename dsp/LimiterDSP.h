@@ -77,6 +77,9 @@ public:
     /** The compressor settings the limiter runs with for a parameter record. */
     static VcaCompressor::Params compressorParams (const Params& params) noexcept;
 
+    /** The compressor and the clamp over samples [start, start + length) at one ceiling setting. */
+    void limit (float* const* channels, int numChannels, int start, int length, const Params& params) noexcept;
+
     double getSampleRate() const noexcept { return sampleRate; }
     int getNumChannels() const noexcept { return numChannels; }
     const VcaCompressor& getCompressor() const noexcept { return compressor; }
@@ -90,6 +93,12 @@ private:
     TransformerPrimitive transformers[2];
     int transformerType = 0;      // 0 Punchy, 1 Fat, 2 Transparent; built at the next full prepare
     ParamSmoother outputGain;     // starts at 0, so the first block after construction fades in
+    // The ceiling glides to a new setting over the chain's 20 ms smoothing, one step per sample
+    // period, instead of jumping at the block boundary: a jump of the ceiling drops the level by
+    // up to 40 dB within the limiter's 0.13 ms attack, a click. Settled, the setting applies
+    // exactly. The first setting after a prepare applies at once.
+    ParamSmoother ceilingGlide;
+    bool ceilingTargetSet = false;
     std::atomic<bool> limiterActive { false };
 };
 

@@ -12,8 +12,8 @@ PACKAGES=(
   libxcursor-dev libxrender-dev libpng-dev libjpeg-dev zlib1g-dev
   libflac-dev libvorbis-dev libogg-dev
   fontconfig-config fonts-dejavu-core
-  # tests and benchmarks
-  libgtest-dev libbenchmark-dev
+  # tests and benchmarks; a virtual display for the plug-in editors in the validator
+  libgtest-dev libbenchmark-dev xvfb xauth
   # inspecting the LV2 bundle
   lilv-utils
   # the Standalone's real-window test: a virtual X server and a screen capture

@@ -277,11 +277,11 @@ void PluginInfoOverlay::TabUnderlineOverlay::timerCallback()
 }
 
 //==============================================================================
-PluginInfoOverlay::DetailsComponent::DetailsComponent (const Info& productInfo, juce::Colour accent)
+PluginInfoOverlay::DetailsComponent::DetailsComponent (const Info& productInfo, juce::Colour accentColour)
 {
     nameLabel.setText (productInfo.name, juce::dontSendNotification);
     nameLabel.setFont (halvane::ui::sansFont (18.0f, juce::Font::bold));
-    nameLabel.setColour (juce::Label::textColourId, accent);
+    nameLabel.setColour (juce::Label::textColourId, accentColour);
     addAndMakeVisible (nameLabel);
 
     versionLabel.setText ("Version : " + productInfo.version, juce::dontSendNotification);
@@ -300,9 +300,9 @@ void PluginInfoOverlay::DetailsComponent::resized()
 }
 
 //==============================================================================
-PluginInfoOverlay::LibsComponent::LibsComponent (const juce::String& libraries, juce::Colour accent)
+PluginInfoOverlay::LibsComponent::LibsComponent (const juce::String& libraries, juce::Colour accentColour)
 {
-    textLookAndFeel.setColour (juce::ScrollBar::thumbColourId, accent);
+    textLookAndFeel.setColour (juce::ScrollBar::thumbColourId, accentColour);
     text.setLookAndFeel (&textLookAndFeel);
 
     text.setMultiLine (true);

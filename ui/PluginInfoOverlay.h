@@ -84,7 +84,7 @@ public:
     class DetailsComponent : public juce::Component
     {
     public:
-        DetailsComponent (const Info& productInfo, juce::Colour accent);
+        DetailsComponent (const Info& productInfo, juce::Colour accentColour);
         void resized() override;
 
     private:
@@ -95,7 +95,7 @@ public:
     class LibsComponent : public juce::Component
     {
     public:
-        LibsComponent (const juce::String& libraries, juce::Colour accent);
+        LibsComponent (const juce::String& libraries, juce::Colour accentColour);
         ~LibsComponent() override;
         void resized() override;
 

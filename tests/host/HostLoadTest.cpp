@@ -3,6 +3,7 @@
 // processing of real blocks, the reported latency, and a saved state restored in a fresh instance.
 
 #include "plugin/ParameterTable.h"
+#include "tests/support/PluginLoading.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,57 +13,10 @@
 
 namespace
 {
-struct LoadedPlugin
-{
-    std::unique_ptr<juce::AudioPluginFormat> format;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-};
-
-LoadedPlugin loadVst3()
-{
-    LoadedPlugin loaded;
-    loaded.format = std::make_unique<juce::VST3PluginFormat>();
-    // The bundle is two levels above the folder that holds the shared object.
-    const auto bundle = juce::File (HALVANE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
-    juce::OwnedArray<juce::PluginDescription> found;
-    loaded.format->findAllTypesForFile (found, bundle.getFullPathName());
-    if (found.isEmpty())
-        return loaded;
-    juce::String error;
-    loaded.instance = loaded.format->createInstanceFromDescription (*found[0], 48000.0, 512, error);
-    return loaded;
-}
-
-LoadedPlugin loadLv2()
-{
-    LoadedPlugin loaded;
-    const auto bundle = juce::File (HALVANE_LV2_BUNDLE);
-    loaded.format = std::make_unique<juce::LV2PluginFormat>();
-    // The instance must come from the format object whose search found the plug-in.
-    const auto identifiers = loaded.format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
-    for (const auto& identifier : identifiers)
-    {
-        juce::OwnedArray<juce::PluginDescription> found;
-        loaded.format->findAllTypesForFile (found, identifier);
-        for (auto* description : found)
-            if (description->name == "Halvane")
-            {
-                juce::String error;
-                loaded.instance = loaded.format->createInstanceFromDescription (*description, 48000.0, 512, error);
-                return loaded;
-            }
-    }
-    return loaded;
-}
-
-/** The hosted parameters by name (wrappers may add their own, such as bypass or program). */
-std::map<juce::String, juce::AudioProcessorParameter*> parametersByName (juce::AudioPluginInstance& instance)
-{
-    std::map<juce::String, juce::AudioProcessorParameter*> byName;
-    for (auto* parameter : instance.getParameters())
-        byName[parameter->getName (100)] = parameter;
-    return byName;
-}
+using halvane::test::LoadedPlugin;
+using halvane::test::loadLv2;
+using halvane::test::loadVst3;
+using halvane::test::parametersByName;
 
 /** The default as the host's normalised value. LV2 describes ranges without skew, so an LV2 host
     sees every float linearly over its range; VST3 carries the plug-in's own normalisation. */

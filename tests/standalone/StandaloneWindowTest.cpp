@@ -1,4 +1,4 @@
-// The built Standalone in a real X server (a virtual one: CTest runs this program under xvfb-run,
+// The built Standalone in a real X server (a virtual one: CTest runs this program under run-with-xvfb.sh,
 // where there is no sound card either). The window must open, show the editor exactly as it is
 // drawn off screen (panel, knob pictures, text: not a blank or a generic editor), and close
 // cleanly when the window manager asks it to: exit status 0, no report from JUCE's leak detector.
@@ -173,7 +173,7 @@ bool waitUntil (const std::function<bool()>& condition, std::chrono::seconds tim
 TEST (StandaloneWindow, OpensShowsTheEditorAndClosesCleanly)
 {
     XConnection x;
-    ASSERT_NE (x.get(), nullptr) << "no X display: run under xvfb-run";
+    ASSERT_NE (x.get(), nullptr) << "no X display: run under tests/support/run-with-xvfb.sh";
 
     TempFolder temp;
     ASSERT_TRUE (temp.isValid());
