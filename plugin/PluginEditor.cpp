@@ -3,18 +3,36 @@
 #include "plugin/DebugLog.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/ParameterTable.h"
+#include "plugin/PanelMath.h"
+#include "plugin/PanelPainting.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/Sections.h"
 #include "ui/Palette.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace params = halvane::params;
 namespace editor = halvane::editor;
+namespace panel = halvane::panel;
 using namespace halvane::ui;
 
 namespace
 {
 constexpr int kTimerPeriodMs = 33;
 constexpr float kDimmedAlpha = 0.3f;
+
+/** Preset menu ids: 1 = "Init / Flat", program index + 1 for the factory presets, 1001 + position
+    for the user presets. */
+constexpr int kFirstUserPresetId = 1001;
+
+/** The version shown in the footer and the about box: the one the plug-in reports to hosts. */
+const char* const kVersionText = JucePlugin_VersionString;
+
+juce::String factoryPresetName (int index)
+{
+    return juce::String::fromUTF8 (halvane::kFactoryPresets[static_cast<size_t> (index)].name);
+}
 
 const char* pid (params::Index index) noexcept { return params::id (index); }
 
@@ -152,6 +170,10 @@ HalvaneEditor::HalvaneEditor (HalvaneProcessor& owner)
 HalvaneEditor::~HalvaneEditor()
 {
     stopTimer();
+    // An open "Save Preset" dialog goes with the editor (its close callback then finds no editor).
+    if (saveDialog != nullptr)
+        saveDialog->setLookAndFeel (nullptr);
+    saveDialog.reset();
     // No component may refer to the look-and-feel when it is destroyed (it is destroyed before the
     // INFO button, which refers to it explicitly).
     setLookAndFeel (nullptr);
@@ -164,6 +186,7 @@ void HalvaneEditor::setupKnob (juce::Slider& slider, juce::Label& label, const j
                                const juce::String& parameterId, std::unique_ptr<SliderAttachment>& attachment)
 {
     slider.setComponentID (parameterId + "Knob");
+    knobs.push_back ({ &slider, static_cast<params::Index> (params::indexOf (parameterId.toRawUTF8())) });
     slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     slider.setColour (juce::Slider::rotarySliderFillColourId, kAccentColour);
@@ -173,8 +196,16 @@ void HalvaneEditor::setupKnob (juce::Slider& slider, juce::Label& label, const j
 
     // The painted readouts and curves follow the knobs.
     slider.onValueChange = [this] { repaint(); };
-    slider.onDragStart = [this] { repaint(); };
-    slider.onDragEnd = [this] { repaint(); };
+    slider.onDragStart = [this, &slider]
+    {
+        heldKnob = &slider;
+        repaint();
+    };
+    slider.onDragEnd = [this]
+    {
+        heldKnob = nullptr;
+        repaint();
+    };
 
     label.setComponentID (parameterId + "Label");
     label.setText (labelText, juce::dontSendNotification);
@@ -291,10 +322,10 @@ void HalvaneEditor::setupTopBar()
     presetBox.setColour (juce::ComboBox::arrowColourId, kAccentColour);
     presetBox.setColour (juce::ComboBox::buttonColourId, kButtonBodyColour);
     content.addAndMakeVisible (presetBox);
-    // Placeholder: the menu's change action (factory and user presets) is set with the preset menu.
+    presetBox.onChange = [this] { presetChosen(); };
 
     setupPresetButton (savePresetButton, "savePresetButton", "SAVE", "Save preset", kTextColour);
-    // Placeholder: SAVE opens the "Save Preset" dialog once the preset menu is built.
+    savePresetButton.onClick = [this] { showSaveDialog(); };
     setupPresetButton (initPresetButton, "initPresetButton", "INIT", "Initialise preset", kTextDimColour);
     initPresetButton.onClick = [this] { initPreset(); };
 }
@@ -331,23 +362,131 @@ void HalvaneEditor::resized()
 
 void HalvaneEditor::paintContent (juce::Graphics& g)
 {
-    g.fillAll (kBgColour);
-
-    const auto& background = lookAndFeel.getImage (QelLookAndFeel::panelBackground);
-    if (background.isValid())
+    // Everything under the controls that does not move is drawn once into the static layer, at the
+    // pixel scale this context paints at; then the equaliser display, the tube glow and the
+    // gain-reduction ladder go over it.
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const bool vca = choiceIndex (params::compType) != 0;
+    if (! staticLayer.isValid() || pixelScale != staticLayerScale || vca != staticLayerVca)
     {
-        g.setOpacity (0.55f);
-        g.drawImage (background, content.getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
-        g.setOpacity (1.0f);
+        staticLayerScale = pixelScale;
+        staticLayerVca = vca;
+        const auto w = juce::roundToInt (editor::kDesignWidth * pixelScale);
+        const auto h = juce::roundToInt (editor::kDesignHeight * pixelScale);
+        staticLayer = juce::Image (juce::Image::RGB, std::max (w, 1), std::max (h, 1), false);
+        juce::Graphics layer (staticLayer);
+        layer.addTransform (juce::AffineTransform::scale (pixelScale));
+        paintStaticLayer (layer, vca);
     }
-    // Placeholder: the section plates, titles, scales, the equaliser display, the tube glow and the
-    // gain-reduction ladder are painted here with the painted panel.
+    g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / pixelScale));
+
+    panel::drawTubeGlow (g, processorRef.getTubeCompression());
+    panel::drawEqDisplay (g, panel::eqCurveSettings (processorRef.getValueTreeState()));
+    panel::drawGrLadder (g, grLevels[0], grLevels[1]);
 }
 
-void HalvaneEditor::paintContentOverChildren (juce::Graphics&)
+void HalvaneEditor::paintStaticLayer (juce::Graphics& g, bool vca)
 {
-    // Placeholder: section dimming, the peak ladders, the limiter lamp and the knob readout are
-    // painted here with the painted panel.
+    // Drawn into staticLayer, at staticLayerScale.
+    // The background picture, scaled and faded once per pixel scale: a compressor type change
+    // redraws the plates over it without scaling the picture again.
+    if (! backgroundLayer.isValid() || backgroundLayer.getBounds() != staticLayer.getBounds())
+    {
+        backgroundLayer = juce::Image (juce::Image::RGB, staticLayer.getWidth(), staticLayer.getHeight(), false);
+        juce::Graphics background (backgroundLayer);
+        background.addTransform (juce::AffineTransform::scale (staticLayerScale));
+        background.fillAll (kBgColour);
+
+        const auto& picture = lookAndFeel.getImage (QelLookAndFeel::panelBackground);
+        if (picture.isValid())
+        {
+            background.setOpacity (0.55f);
+            background.drawImage (picture, content.getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        }
+    }
+    g.drawImageTransformed (backgroundLayer, juce::AffineTransform::scale (1.0f / staticLayerScale));
+
+    if (! noiseImg.isValid())
+    {
+        juce::Random random (juce::Time::currentTimeMillis());
+        noiseImg = panel::makeNoiseImage (random);
+    }
+
+    panel::drawSectionPanel (g, noiseImg, { 12, 10, 1416, 200 }, "VU METER", kAccentDimColour);
+    panel::drawTitleBandTexts (g);
+    paintSectionPanels (g, vca);
+    paintKnobScales (g);
+    panel::drawFooter (g, kVersionText);
+}
+
+void HalvaneEditor::paintSectionPanels (juce::Graphics& g, bool vca)
+{
+    panel::drawSectionPanel (g, noiseImg, { 12, 216, 300, 278 }, "TUBE INPUT", kTubeGlowColour);
+    panel::drawSectionPanel (g, noiseImg, { 318, 216, 130, 278 }, "OPT LEVELER", juce::Colour (0xff88aacc));
+    panel::drawSectionPanel (g, noiseImg, { 454, 216, 974, 278 }, "PARAMETRIC EQ", kAccentDimColour);
+    panel::drawEqBandCaptions (g);
+
+    // The compressor's plate follows its type: title, accent and a faint tint.
+    const juce::Rectangle<int> compressor (12, 500, 700, 280);
+    panel::drawSectionPanel (g, noiseImg, compressor, vca ? "COMPRESSOR - VCA" : "COMPRESSOR - VARI-MU",
+                             vca ? juce::Colour (0xff7090aa) : kAccentDimColour);
+    g.setColour (vca ? juce::Colour (0x064488cc) : juce::Colour (0x06cc8844));
+    g.fillRoundedRectangle (compressor.toFloat(), 6.0f);
+
+    panel::drawSectionPanel (g, noiseImg, { 718, 500, 150, 280 }, "TUBE SAT", kTubeGlowColour);
+    panel::drawSectionPanel (g, noiseImg, { 874, 500, 160, 280 }, "LIMITER", kAccentDimColour);
+    panel::drawSectionPanel (g, noiseImg, { 1040, 500, 150, 280 }, "M/S", juce::Colour (0xff88aacc));
+    panel::drawSectionPanel (g, noiseImg, { 1196, 500, 232, 280 }, "OUTPUT", kAccentDimColour);
+
+    g.setColour (kSectionLineCol.withAlpha (static_cast<juce::uint8> (0x80)));
+    g.fillRect (1206, 645, 212, 1);
+    g.fillRect (1206, 698, 212, 1);
+}
+
+void HalvaneEditor::paintKnobScales (juce::Graphics& g)
+{
+    for (const auto& knob : knobs)
+        panel::drawKnobWell (g, knob.slider->getBounds());
+
+    for (const auto& knob : knobs)
+    {
+        const auto arc = knob.slider->getRotaryParameters();
+        panel::drawKnobTicks (g, knob.slider->getBounds(), arc.startAngleRadians, arc.endAngleRadians,
+                              panel::ticksFor (knob.parameter));
+    }
+}
+
+void HalvaneEditor::paintContentOverChildren (juce::Graphics& g)
+{
+    // Switched-off sections are darkened over their controls.
+    const std::pair<const juce::ToggleButton*, juce::Rectangle<int>> sections[] = {
+        { &optLevelerEnabledToggle, { 318, 216, 130, 278 } }, { &compEnabledToggle, { 12, 500, 700, 280 } },
+        { &tubeSatEnabledToggle, { 718, 500, 150, 280 } },    { &limiterEnabledToggle, { 874, 500, 160, 280 } },
+        { &msEnabledToggle, { 1040, 500, 150, 280 } },        { &eqEnabledToggle, { 454, 216, 974, 278 } },
+    };
+    for (const auto& [toggle, bounds] : sections)
+        if (! toggle->getToggleState())
+            panel::drawDimming (g, bounds);
+
+    const int peakX[] = { 1097, 1115, 1143, 1161 };
+    for (size_t i = 0; i < peakLevels.size(); ++i)
+        panel::drawPeakLedBar (g, peakX[i], peakLevels[i]);
+
+    panel::drawLimiterLamp (g, processorRef.isLimiterActive());
+    paintKnobReadout (g);
+}
+
+void HalvaneEditor::paintKnobReadout (juce::Graphics& g)
+{
+    for (const auto& knob : knobs)
+    {
+        if (knob.slider != heldKnob)
+            continue;
+
+        const auto unboundText = knob.slider->getTextFromValue (knob.slider->getValue());
+        const auto* parameter = processorRef.getValueTreeState().getParameter (params::id (knob.parameter));
+        panel::drawReadout (g, knob.slider->getBounds(), panel::knobReadout (parameter, unboundText));
+    }
 }
 
 //==============================================================================
@@ -355,8 +494,10 @@ void HalvaneEditor::timerCallback()
 {
     grLevels = { processorRef.compGainReductionDb.get (0), processorRef.compGainReductionDb.get (1),
                  processorRef.limiterGainReductionDb.get (0), processorRef.limiterGainReductionDb.get (1) };
-    // Placeholder: the needle meters are advanced here from inputRmsDb and outputRmsDb with their
-    // ballistics once the meters draw needles.
+    inputMeterL.advance (processorRef.inputRmsDb.get (0));
+    inputMeterR.advance (processorRef.inputRmsDb.get (1));
+    outputMeterL.advance (processorRef.outputRmsDb.get (0));
+    outputMeterR.advance (processorRef.outputRmsDb.get (1));
     peakLevels = { processorRef.inputPeakDb.get (0), processorRef.inputPeakDb.get (1),
                    processorRef.outputPeakDb.get (0), processorRef.outputPeakDb.get (1) };
 
@@ -450,8 +591,7 @@ void HalvaneEditor::updatePresetBoxText()
     if (name.isNotEmpty())
         presetBox.setText (name, juce::dontSendNotification);
     else if (index >= 0 && index < halvane::kNumFactoryPresets)
-        presetBox.setText (juce::String::fromUTF8 (halvane::kFactoryPresets[static_cast<size_t> (index)].name),
-                           juce::dontSendNotification);
+        presetBox.setText (factoryPresetName (index), juce::dontSendNotification);
 }
 
 void HalvaneEditor::repaintAnimatedAreas()
@@ -467,13 +607,100 @@ void HalvaneEditor::repaintAnimatedAreas()
 //==============================================================================
 void HalvaneEditor::refreshPresetList()
 {
-    // Placeholder: fills the preset box (factory categories, user presets) once the preset menu is built.
+    presetBox.clear (juce::dontSendNotification);
+    presetBox.addItem (factoryPresetName (0), 1);
+    presetBox.addSeparator();
+
+    auto& menu = *presetBox.getRootMenu();
+    for (int category = 0; category < static_cast<int> (std::size (halvane::kPresetCategories)); ++category)
+    {
+        juce::PopupMenu presets;
+        for (int index = 1; index < halvane::kNumFactoryPresets; ++index)
+            if (halvane::kFactoryPresets[static_cast<size_t> (index)].category == category)
+                presets.addItem (index + 1, factoryPresetName (index));
+        menu.addSubMenu (halvane::kPresetCategories[category], presets);
+    }
+
+    menuUserPresets = processorRef.getUserPresetNames();
+    if (! menuUserPresets.isEmpty())
+    {
+        juce::PopupMenu user;
+        for (int k = 0; k < menuUserPresets.size(); ++k)
+            user.addItem (kFirstUserPresetId + k, menuUserPresets[k]);
+        menu.addSeparator();
+        menu.addSubMenu ("USER PRESETS", user);
+    }
+}
+
+void HalvaneEditor::presetChosen()
+{
+    const int id = presetBox.getSelectedId();
+    juce::String text;
+
+    if (id >= 1 && id <= halvane::kNumFactoryPresets)
+    {
+        processorRef.loadFactoryPreset (id - 1);
+        text = factoryPresetName (id - 1);
+    }
+    else if (id >= kFirstUserPresetId && id - kFirstUserPresetId < menuUserPresets.size())
+    {
+        // The preset is found by the name the menu showed, in a fresh listing: files added or
+        // deleted since the menu was built must not shift the choice onto another preset. A
+        // preset whose file has gone loads nothing; its name is still shown.
+        text = menuUserPresets[id - kFirstUserPresetId];
+        const auto position = processorRef.getUserPresetNames().indexOf (text);
+        if (position >= 0)
+            processorRef.loadUserPreset (position);
+    }
+
+    if (text.isNotEmpty())
+        presetBox.setText (text, juce::dontSendNotification);
+}
+
+void HalvaneEditor::showSaveDialog()
+{
+    if (saveDialog != nullptr)
+    {
+        saveDialog->toFront (true);
+        return;
+    }
+
+    // Shown without a modal loop (hosts on Linux and macOS break under one): SAVE returns at once
+    // and the dialog's close callback does the rest.
+    saveDialog = std::make_unique<juce::AlertWindow> ("Save Preset", "Enter a name for this preset:",
+                                                      juce::MessageBoxIconType::NoIcon, this);
+    saveDialog->setLookAndFeel (&lookAndFeel);
+    saveDialog->addTextEditor ("name", "My Preset");
+    saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    const SafePointer<HalvaneEditor> safeThis (this);
+    saveDialog->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis] (int result)
+    {
+        if (safeThis == nullptr || safeThis->saveDialog == nullptr)
+            return;
+
+        auto dialog = std::move (safeThis->saveDialog);
+        if (result == 1)
+            safeThis->saveTypedPreset (dialog->getTextEditorContents ("name"));
+        dialog->setLookAndFeel (nullptr);
+    }), false);
+}
+
+void HalvaneEditor::saveTypedPreset (const juce::String& typedName)
+{
+    const auto name = typedName.trim();
+    if (name.isEmpty())
+        return;
+
+    processorRef.saveUserPreset (name);
+    refreshPresetList();
 }
 
 void HalvaneEditor::initPreset()
 {
     processorRef.loadFactoryPreset (0);
-    presetBox.setText (juce::String::fromUTF8 (halvane::kFactoryPresets[0].name), juce::dontSendNotification);
+    presetBox.setText (factoryPresetName (0), juce::dontSendNotification);
 }
 
 void HalvaneEditor::showInfoDialog()
@@ -484,10 +711,20 @@ void HalvaneEditor::showInfoDialog()
         return;
     }
 
-    // Placeholder: the libraries' licence texts are gathered here with the info overlay.
-    infoOverlay = std::make_unique<PluginInfoOverlay> (PluginInfoOverlay::Info { "Halvane", "1.0.1" }, juce::String(),
-                                                       [this] { infoOverlay.reset(); }, kAccentColour);
+    infoOverlay = std::make_unique<PluginInfoOverlay> (PluginInfoOverlay::Info { "Halvane", kVersionText },
+                                                       PluginInfoOverlay::buildLibrariesText(),
+                                                       [this] { closeInfoOverlay(); }, kAccentColour);
     addAndMakeVisible (*infoOverlay);
     infoOverlay->setBounds (getLocalBounds());
     infoOverlay->toFront (false);
+}
+
+void HalvaneEditor::closeInfoOverlay()
+{
+    // Called from the overlay's own close button; buttons allow their owner to be deleted in a
+    // click callback.
+    if (infoOverlay == nullptr)
+        return;
+    removeChildComponent (infoOverlay.get());
+    infoOverlay.reset();
 }

@@ -25,6 +25,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class HalvaneProcessor;
 
@@ -43,6 +44,14 @@ public:
 
     /** The scaled component that holds every control (tests find controls in it by component id). */
     juce::Component& getContent() noexcept { return content; }
+
+    /** What the "Save Preset" dialog's Save button does with the typed name: saves the current
+        settings as a user preset under the trimmed, made-safe name (nothing when empty) and
+        rebuilds the preset menu. Public so that the save can be checked without a dialog window. */
+    void saveTypedPreset (const juce::String& typedName);
+
+    /** The info overlay while it is shown, else nullptr. */
+    PluginInfoOverlay* getInfoOverlay() const noexcept { return infoOverlay.get(); }
 
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -87,10 +96,19 @@ private:
     void updatePresetBoxText();
     void repaintAnimatedAreas();
 
+    // Painting steps.
+    void paintStaticLayer (juce::Graphics&, bool vca);
+    void paintSectionPanels (juce::Graphics&, bool vca);
+    void paintKnobScales (juce::Graphics&);
+    void paintKnobReadout (juce::Graphics&);
+
     // Preset actions.
     void refreshPresetList();
+    void presetChosen();
+    void showSaveDialog();
     void initPreset();
     void showInfoDialog();
+    void closeInfoOverlay();
 
     HalvaneProcessor& processorRef;
 
@@ -149,8 +167,30 @@ private:
     int lastPresetIndex = -1;             // what the timer last showed in the preset box
     juce::String lastPresetName;
 
+    juce::StringArray menuUserPresets;   // the user presets as the menu lists them (id 1001 + position)
+    std::unique_ptr<juce::AlertWindow> saveDialog;   // the "Save Preset" dialog while it is open
+
     juce::TextButton infoButton;
     std::unique_ptr<PluginInfoOverlay> infoOverlay;   // empty while no overlay is shown
+
+    // The 29 knobs with their parameters, in panel order, for their wells, scales and readout.
+    struct Knob
+    {
+        juce::Slider* slider;
+        halvane::params::Index parameter;
+    };
+    std::vector<Knob> knobs;
+    const juce::Slider* heldKnob = nullptr;   // the knob the mouse button is down on (its drag), if any
+
+    juce::Image noiseImg;   // the plates' grain, made on the first paint
+
+    // The panel under the controls without its moving parts (background, plates, texts, knob
+    // scales), drawn at the pixel scale it was last painted at and for the compressor type it
+    // shows; redrawn when either changes.
+    juce::Image staticLayer;
+    float staticLayerScale = 0.0f;
+    bool staticLayerVca = false;
+    juce::Image backgroundLayer;   // the background fill and picture at the static layer's size
 
     // Attachments, declared after every control so that they are destroyed first.
     std::unique_ptr<SliderAttachment> inputTrimAttachment, tubeDriveAttachment, tubeAgeAttachment;

@@ -5,8 +5,7 @@
 // has a fixed place here, found by its component id, which is the editor member's name (a group's
 // buttons add their choice index: "compTimeConstButtons1").
 //
-// Placeholder: the section panels themselves (plates, titles, rivets, scales, dimming) are painted
-// by the editor's paintContent; their drawing helpers come here with the painted panel.
+// The section plates, titles, scales and dimming are painted by the editor (PanelPainting.h).
 
 #include <juce_graphics/juce_graphics.h>
 

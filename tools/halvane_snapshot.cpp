@@ -3,17 +3,21 @@
 //
 //   build/tools/halvane-snapshot editor.png
 //   build/tools/halvane-snapshot small.png --size 720x400 --program "Vocal Clean" --set compType=VCA
+//   build/tools/halvane-snapshot playing.png --program "Drum Bus Glue" --play 2
+//   build/tools/halvane-snapshot about.png --info
 //
 // Text needs fonts: JUCE finds them through /etc/fonts/fonts.conf (Debian's fontconfig-config and
 // fonts-dejavu-core, installed by scripts/install-deps.sh) or JUCE_FONT_PATH. With no font the
 // editor would be drawn without any text, so the tool refuses instead.
 
 #include "plugin/DebugLog.h"
+#include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "tools/CommandLine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <iostream>
 
 namespace
@@ -24,6 +28,8 @@ struct Options
     int width = 1440;
     int height = 800;
     halvane::tools::Settings settings;
+    double playSeconds = 0.0;   // audio run through the processor while the editor is open
+    bool showInfo = false;      // the info overlay open
     bool showHelp = false;
 };
 
@@ -37,6 +43,10 @@ juce::String usage()
            "      --size WxH         window size in pixels (default 1440x800; the editor is designed\n"
            "                         at 1440x800 and scaled down to fit, never up)\n"
            + halvane::tools::settingOptionsUsage() +
+           "      --play SECONDS     run that much of a stereo test signal (bass, a melody, noise\n"
+           "                         bursts; 48 kHz) through the plug-in with the editor open, so\n"
+           "                         that the meters move (0.1 to 60)\n"
+           "      --info             open the info overlay\n"
            "  -h, --help             show this text\n";
 }
 
@@ -81,6 +91,21 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
                 return false;
             }
         }
+        else if (name == "--play")
+        {
+            if (! halvane::tools::takeOptionValue (args, i, value, error))
+                return false;
+            options.playSeconds = value.getDoubleValue();
+            if (! value.trim().containsOnly ("0123456789.") || options.playSeconds < 0.1 || options.playSeconds > 60.0)
+            {
+                error = "--play expects seconds from 0.1 to 60, got '" + value + "'";
+                return false;
+            }
+        }
+        else if (name == "--info")
+        {
+            options.showInfo = true;
+        }
         else if (! halvane::tools::takePositional (arg, positional, error))
         {
             return false;
@@ -116,6 +141,46 @@ juce::Result writePng (const juce::Image& image, const juce::File& file)
     return juce::Result::ok();
 }
 
+/** Plays a test signal through the processor in 512-sample blocks at 48 kHz, running the editor's
+    timer every 33 ms of audio as the window would while it plays. */
+void play (HalvaneProcessor& processor, juce::Timer& editorTimer, double seconds)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    processor.setRateAndBufferSizeDetails (rate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (1);
+    const auto twoPi = juce::MathConstants<double>::twoPi;
+    const auto total = static_cast<int> (seconds * rate);
+    const auto samplesPerTick = static_cast<int> (rate * 0.033);
+    int sinceTick = 0;
+
+    for (int start = 0; start < total; start += blockSize)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto t = (start + i) / rate;
+            const auto beat = std::fmod (t, 0.5);   // 120 bpm
+            // About -20 dBFS RMS: the needles swing round -2 VU.
+            const auto bass = 0.12 * std::sin (twoPi * 55.0 * t);
+            const auto melody = 0.06 * std::sin (twoPi * (440.0 + 110.0 * std::floor (std::fmod (t * 2.0, 4.0))) * t);
+            const auto burst = beat < 0.08 ? 0.3 * (1.0 - beat / 0.08) * (random.nextDouble() * 2.0 - 1.0) : 0.0;
+            buffer.setSample (0, i, static_cast<float> (bass + melody + burst));
+            buffer.setSample (1, i, static_cast<float> (0.7 * bass + melody + 0.6 * burst));
+        }
+        processor.processBlock (buffer, midi);
+
+        if ((sinceTick += blockSize) >= samplesPerTick)
+        {
+            sinceTick -= samplesPerTick;
+            editorTimer.timerCallback();
+        }
+    }
+}
+
 juce::Result snapshot (const Options& options)
 {
     if (options.output.isDirectory() || ! options.output.getParentDirectory().isDirectory())
@@ -130,12 +195,19 @@ juce::Result snapshot (const Options& options)
     if (auto result = halvane::tools::applySettings (processor, options.settings); result.failed())
         return result;
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    std::unique_ptr<HalvaneEditor> editor (dynamic_cast<HalvaneEditor*> (processor.createEditorIfNeeded()));
+    if (editor == nullptr)
+        return juce::Result::fail ("the plug-in has no editor");
     editor->setSize (options.width, options.height);
     // What the window shows after the editor's first timer tick: button states and dimming from
-    // the parameters, the preset name.
-    if (auto* timer = dynamic_cast<juce::Timer*> (editor.get()))
-        timer->timerCallback();
+    // the parameters, the preset name, the meters.
+    editor->timerCallback();
+    if (options.playSeconds > 0.0)
+        play (processor, *editor, options.playSeconds);
+
+    if (options.showInfo)
+        if (auto* info = dynamic_cast<juce::Button*> (editor->getContent().findChildWithID ("infoButton")); info != nullptr && info->onClick)
+            info->onClick();
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     processor.editorBeingDeleted (editor.get());   // as a plug-in wrapper does before deleting it

@@ -28,4 +28,14 @@ inline juce::Font monospacedFont (float height, int style = juce::Font::plain)
 #endif
 }
 
+/** The width of a single line of text in a font (JUCE 8 measures through its glyph layout). */
+inline float textWidth (const juce::Font& font, const juce::String& text)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::GlyphArrangement::getStringWidth (font, text);
+#else
+    return font.getStringWidthFloat (text);
+#endif
+}
+
 } // namespace halvane::ui

@@ -94,6 +94,32 @@ TEST_F (SnapshotTool, SettingsReachTheEditorBeforeItIsDrawn)
     EXPECT_GT (lampRed (vca), 0.8f);
 }
 
+TEST_F (SnapshotTool, PlayingMovesTheNeedlesAndInfoOpensTheAboutBox)
+{
+    // The needle's gold tip: at rest it lies at the left stop, low in the face; with audio playing
+    // it rises towards the middle of the meter.
+    const juce::Rectangle<int> upperMiddleOfInputMeter (368 + 50, 40 + 35, 60, 40);
+    const auto goldPixels = [&] (const juce::Image& image)
+    {
+        int count = 0;
+        for (int y = upperMiddleOfInputMeter.getY(); y < upperMiddleOfInputMeter.getBottom(); ++y)
+            for (int x = upperMiddleOfInputMeter.getX(); x < upperMiddleOfInputMeter.getRight(); ++x)
+                if (const auto c = image.getPixelAt (x, y); c.getRed() > 150 && c.getGreen() > 110 && c.getBlue() < 110)
+                    ++count;
+        return count;
+    };
+    const auto resting = snapshot ({});
+    const auto playing = snapshot ({ "--play", "1.5" });
+    ASSERT_TRUE (resting.isValid() && playing.isValid());
+    EXPECT_EQ (goldPixels (resting), 0);
+    EXPECT_GT (goldPixels (playing), 10);
+
+    // The about box covers the window in its light grey.
+    const auto about = snapshot ({ "--info" });
+    ASSERT_TRUE (about.isValid());
+    EXPECT_EQ (about.getPixelAt (700, 600), juce::Colour (0xffeeeeee));
+}
+
 TEST_F (SnapshotTool, BadArgumentsOrNoFontsFailWithoutWritingAFile)
 {
     const auto file = temp / "out.png";
@@ -106,6 +132,8 @@ TEST_F (SnapshotTool, BadArgumentsOrNoFontsFailWithoutWritingAFile)
         { { file.getFullPathName(), "--set", "noSuchParameter=1" }, {}, 1 },
         { { file.getFullPathName(), "--program", "No Such Program" }, {}, 1 },
         { { file.getFullPathName(), "--frobnicate" }, {}, 2 },
+        { { file.getFullPathName(), "--play", "0" }, {}, 2 },
+        { { file.getFullPathName(), "--play", "ten" }, {}, 2 },
         { {}, {}, 2 },
         { { (temp / "missing").getChildFile ("out.png").getFullPathName() }, {}, 1 },
         { { file.getFullPathName() }, emptyFontFolder.getFullPathName(), 1 },

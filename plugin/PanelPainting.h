@@ -1,0 +1,67 @@
+#pragma once
+
+// Drawing the editor's painted panel: the section plates with their grain, bevels, rivets and
+// titles, the title band and captions, the tube glow lamp, the equaliser display, the LED ladders,
+// the knob wells and scales, the footer, the limiter lamp and the knob readout. Each function
+// draws one element in the 1440 x 800 design coordinates from values it is given (the numbers
+// come from PanelMath); the editor decides what to draw with which values. Message thread only.
+
+#include "plugin/PanelMath.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace halvane::panel
+{
+
+/** The grain laid over every section plate: 256 x 256 opaque grey pixels, each 108 plus a random
+    0 to 40. */
+juce::Image makeNoiseImage (juce::Random& random);
+
+/** One section plate: drop shadow, shaded body, grain (noise at 5 %; not drawn when invalid),
+    bevels, outline, four rivets, the title in the accent colour and its underline. */
+void drawSectionPanel (juce::Graphics& g, const juce::Image& noise, juce::Rectangle<int> bounds,
+                       const juce::String& title, juce::Colour accent);
+
+/** The top band's printed texts: meter captions, product title and subtitle, the preset caption,
+    the peak troughs with their captions and the temperature divider. */
+void drawTitleBandTexts (juce::Graphics& g);
+
+/** The tube glow lamp for a tube compression of 0 to 1: a faint idle dot, or a halo, core and
+    (above 0.3) a white hot spot growing with the compression. */
+void drawTubeGlow (juce::Graphics& g, float tubeCompression);
+
+/** The equaliser display: frame, grid, dB and frequency labels and the response curve. */
+void drawEqDisplay (juce::Graphics& g, const EqCurveSettings& settings);
+
+/** The band captions and separators under the equaliser display. */
+void drawEqBandCaptions (juce::Graphics& g);
+
+/** The gain-reduction ladders (compressor left and right) with their captions. */
+void drawGrLadder (juce::Graphics& g, float leftDb, float rightDb);
+
+/** One gain-reduction ladder: twenty segments left to right at y. */
+void drawGrLedBar (juce::Graphics& g, int y, float gainReductionDb);
+
+/** One peak ladder: twenty segments bottom to top at x. */
+void drawPeakLedBar (juce::Graphics& g, int x, float peakDb);
+
+/** The recessed ring round a knob. */
+void drawKnobWell (juce::Graphics& g, juce::Rectangle<int> knobBounds);
+
+/** A knob's scale: a short tick and a shadowed label per mark, on the knob's rotary arc. */
+void drawKnobTicks (juce::Graphics& g, juce::Rectangle<int> knobBounds, float startAngle, float endAngle,
+                    TickTable ticks);
+
+/** The hairline, the model line and the version text ("v" + version) at the bottom. */
+void drawFooter (juce::Graphics& g, const juce::String& version);
+
+/** The limiter's activity lamp, lit red with a glow while the limiter acts. */
+void drawLimiterLamp (juce::Graphics& g, bool active);
+
+/** The value readout above a knob that is being dragged. */
+void drawReadout (juce::Graphics& g, juce::Rectangle<int> knobBounds, const juce::String& text);
+
+/** Darkening of a switched-off section's plate. */
+void drawDimming (juce::Graphics& g, juce::Rectangle<int> sectionBounds);
+
+} // namespace halvane::panel
