@@ -16,12 +16,14 @@ namespace halvane
     chunk's tanh and logarithms fill whole vector registers. */
 inline constexpr int kChunkSize = 64;
 
-/** The stages' block passes are built three times on x86-64 Linux with GCC or Clang: for AVX-512,
-    for AVX2 and for the portable instruction set, the processor's best picked when the library
-    loads. The wider sets give the two-lane steps more registers and non-destructive instruction
-    forms; they run the same operations in the same order (no fused multiply-add: contraction is
-    off), so every processor gets the same results. */
-#if defined(__linux__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+/** The stages' block passes are built three times on x86-64 Linux with GCC: for AVX-512, for AVX2
+    and for the portable instruction set, the processor's best picked when the library loads. The
+    wider sets give the two-lane steps more registers and non-destructive instruction forms; they
+    run the same operations in the same order (no fused multiply-add: contraction is off), so every
+    processor gets the same results. Clang builds (the sanitizer builds) keep the portable set
+    alone: Clang 14 does not link multiversioned member functions and templates called from other
+    files (their resolvers are left undefined). */
+#if defined(__linux__) && defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
  #define HALVANE_BLOCK_PASS __attribute__ ((target_clones ("avx512f", "avx2", "default")))
 #else
  #define HALVANE_BLOCK_PASS
