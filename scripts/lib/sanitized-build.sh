@@ -11,4 +11,6 @@ configure_asan_build() {
 
 # Reports stop the program; leaks are reported too.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1}"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1:suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tests/ubsan-suppressions.txt}"
+# Leaks inside the framework's bundled LV2 libraries are listed (with reasons) in the suppressions file.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tests/lsan-suppressions.txt}"
