@@ -208,7 +208,7 @@ void CompressorDSP::variMuChunk (const T* x, const T* a, T* out, int channel, in
         const T ceiling = lanes::load<T> (arguments + i * count) / 1.2;   // the tube stage's soft ceiling
         const T w = lanes::abs (wet[i]) >= kWetCeiling ? ceiling : wet[i];
         const SignalGains& k = gains[i];
-        out[i] = lanes::toFloat ((k.input * x[i] * (1.0 - k.mix)) * k.output + w * k.output * k.mix);
+        out[i] = VcaCompressor::mixOutput (k.output, k.mix, k.input * x[i], w);   // the gained input is the dry signal
     }
 
     lanes::scatter (state, variMu.stateOf (channel), variMu.stateOf (channel + count - 1));

@@ -80,22 +80,22 @@ TEST_F (LookAndFeelTest, TwelveEmbeddedImagesAreRgbaPngsOfTheirSizes)
     ASSERT_EQ (std::size (kImages), static_cast<size_t> (QelLookAndFeel::numImages));
     const auto resources = juce::File (HALVANE_TEST_DATA_DIR).getSiblingFile ("resources");
 
-    for (const auto& spec : kImages)
+    for (const auto& expected : kImages)
     {
-        const auto& img = image (spec.index);
-        ASSERT_TRUE (img.isValid()) << spec.fileName;
-        EXPECT_EQ (img.getWidth(), spec.width) << spec.fileName;
-        EXPECT_EQ (img.getHeight(), spec.height) << spec.fileName;
-        EXPECT_TRUE (img.hasAlphaChannel()) << spec.fileName;
+        const auto& img = image (expected.index);
+        ASSERT_TRUE (img.isValid()) << expected.fileName;
+        EXPECT_EQ (img.getWidth(), expected.width) << expected.fileName;
+        EXPECT_EQ (img.getHeight(), expected.height) << expected.fileName;
+        EXPECT_TRUE (img.hasAlphaChannel()) << expected.fileName;
 
         // The file itself: PNG, 8 bits per channel, colour type 6 (RGBA).
         juce::MemoryBlock data;
-        ASSERT_TRUE (resources.getChildFile (spec.fileName).loadFileAsData (data)) << spec.fileName;
+        ASSERT_TRUE (resources.getChildFile (expected.fileName).loadFileAsData (data)) << expected.fileName;
         ASSERT_GT (data.getSize(), 26u);
         const auto* bytes = static_cast<const unsigned char*> (data.getData());
-        EXPECT_EQ (std::memcmp (bytes, "\x89PNG", 4), 0) << spec.fileName;
-        EXPECT_EQ (bytes[24], 8) << spec.fileName;
-        EXPECT_EQ (bytes[25], 6) << spec.fileName;
+        EXPECT_EQ (std::memcmp (bytes, "\x89PNG", 4), 0) << expected.fileName;
+        EXPECT_EQ (bytes[24], 8) << expected.fileName;
+        EXPECT_EQ (bytes[25], 6) << expected.fileName;
     }
 }
 
