@@ -30,8 +30,12 @@ HalvaneProcessor::HalvaneProcessor()
 {
     for (int i = 0; i < params::count; ++i)
     {
-        rawValues[static_cast<size_t> (i)] = apvts.getRawParameterValue (params::kParameters[static_cast<size_t> (i)].id);
-        jassert (rawValues[static_cast<size_t> (i)] != nullptr);
+        auto* parameter = apvts.getParameter (params::kParameters[static_cast<size_t> (i)].id);
+        auto& plain = plainValues[static_cast<size_t> (i)];
+        plain.floating = dynamic_cast<const juce::AudioParameterFloat*> (parameter);
+        plain.choice = dynamic_cast<const juce::AudioParameterChoice*> (parameter);
+        plain.toggle = dynamic_cast<const juce::AudioParameterBool*> (parameter);
+        jassert (plain.floating != nullptr || plain.choice != nullptr || plain.toggle != nullptr);
     }
 
     readParameters (parameterSnapshot);
@@ -232,7 +236,7 @@ void HalvaneProcessor::updateRateInPlace (int index) noexcept
 void HalvaneProcessor::readParameters (std::array<float, params::count>& values) const noexcept
 {
     for (size_t i = 0; i < values.size(); ++i)
-        values[i] = rawValues[i]->load (std::memory_order_relaxed);
+        values[i] = plainValues[i].read();
 }
 
 void HalvaneProcessor::snapshotParameters() noexcept

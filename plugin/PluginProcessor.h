@@ -95,6 +95,9 @@ public:
 
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return apvts; }
 
+    /** A parameter's plain value (its unit, choice index or 0/1) as the next block reads it. */
+    float getPlainValue (halvane::params::Index index) const noexcept { return raw (index); }
+
     // Read by the editor and by tests.
     int getCurrentOversampleIndex() const noexcept { return currentOversampleIndex.load (std::memory_order_relaxed); }
     double getHostSampleRate() const noexcept { return hostSampleRate; }
@@ -167,7 +170,7 @@ private:
 
     float raw (halvane::params::Index index) const noexcept
     {
-        return rawValues[static_cast<size_t> (index)]->load (std::memory_order_relaxed);
+        return plainValues[static_cast<size_t> (index)].read();
     }
 
     float snapshot (halvane::params::Index index) const noexcept
@@ -176,8 +179,25 @@ private:
     }
 
     juce::AudioProcessorValueTreeState apvts;
-    // Cached raw-value pointers of the fifty parameters, indexed by host order (no look-ups per block).
-    std::array<std::atomic<float>*, halvane::params::count> rawValues {};
+    // The fifty parameter objects in host order, read as plain values (no look-ups per block). They
+    // hold what the host and the editor see, snapped to each range's interval; the value tree's own
+    // copy can lag by a rounding step under JUCE 8 (500 Hz read back as 499.99997).
+    struct PlainValue
+    {
+        const juce::AudioParameterFloat* floating = nullptr;
+        const juce::AudioParameterChoice* choice = nullptr;
+        const juce::AudioParameterBool* toggle = nullptr;
+
+        float read() const noexcept
+        {
+            if (floating != nullptr)
+                return floating->get();
+            if (choice != nullptr)
+                return static_cast<float> (choice->getIndex());
+            return toggle->get() ? 1.0f : 0.0f;
+        }
+    };
+    std::array<PlainValue, halvane::params::count> plainValues {};
 
     halvane::ChannelStrip strip;   // the stages in signal order and the chain's DC blocker
 

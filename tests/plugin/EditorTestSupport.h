@@ -186,7 +186,7 @@ protected:
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
     }
 
-    float plain (const char* id) { return processor.getValueTreeState().getRawParameterValue (id)->load(); }
+    float plain (const char* id) { return processor.getPlainValue (static_cast<halvane::params::Index> (halvane::params::indexOf (id))); }
 
     TempFolder temp;
     ScopedDebugLogFile log { temp / "vu_log.txt" };

@@ -15,7 +15,7 @@ namespace params = halvane::params;
 
 float plainValue (HalvaneProcessor& processor, const char* id)
 {
-    return processor.getValueTreeState().getRawParameterValue (id)->load();
+    return processor.getPlainValue (static_cast<halvane::params::Index> (halvane::params::indexOf (id)));
 }
 
 void setPlain (HalvaneProcessor& processor, const char* id, float value)

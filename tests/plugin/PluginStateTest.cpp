@@ -54,7 +54,7 @@ std::unique_ptr<juce::XmlElement> rootOf (const Bytes& state)
 
 float plainValue (HalvaneProcessor& processor, const char* id)
 {
-    return processor.getValueTreeState().getRawParameterValue (id)->load();
+    return processor.getPlainValue (static_cast<halvane::params::Index> (halvane::params::indexOf (id)));
 }
 
 void setPlain (HalvaneProcessor& processor, const char* id, float value)

@@ -20,7 +20,7 @@ Values currentValues (HalvaneProcessor& processor)
 {
     Values values {};
     for (size_t i = 0; i < values.size(); ++i)
-        values[i] = processor.getValueTreeState().getRawParameterValue (halvane::params::kParameters[i].id)->load();
+        values[i] = processor.getPlainValue (static_cast<halvane::params::Index> (i));
     return values;
 }
 

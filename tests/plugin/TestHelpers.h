@@ -34,9 +34,14 @@ inline void setPlain (HalvaneProcessor& p, params::Index index, float plain)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
 }
 
-inline float getPlain (HalvaneProcessor& p, params::Index index)
+inline float getPlain (const HalvaneProcessor& p, params::Index index)
 {
-    return p.getValueTreeState().getRawParameterValue (params::id (index))->load();
+    return p.getPlainValue (index);
+}
+
+inline float getPlain (const HalvaneProcessor& p, const char* id)
+{
+    return p.getPlainValue (static_cast<params::Index> (params::indexOf (id)));
 }
 
 inline void process (HalvaneProcessor& p, juce::AudioBuffer<float>& buffer)

@@ -17,7 +17,7 @@ juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
 float plainValue (HalvaneProcessor& processor, const char* id)
 {
-    return processor.getValueTreeState().getRawParameterValue (id)->load();
+    return processor.getPlainValue (static_cast<halvane::params::Index> (halvane::params::indexOf (id)));
 }
 
 void setPlain (HalvaneProcessor& processor, const char* id, float value)
