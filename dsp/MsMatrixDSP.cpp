@@ -18,6 +18,10 @@ void MsMatrixDSP::prepare (double newSampleRate)
 
     for (auto& opAmp : opAmps)
         opAmp.load (OpAmpModel::kLM4562, sampleRate);
+
+    for (auto* glide : { &midGainGlide, &sideGainGlide })
+        glide->prepare (sampleRate);
+    gainsSet = false;
 }
 
 void MsMatrixDSP::updateSampleRateInPlace (double newSampleRate) noexcept
@@ -29,6 +33,9 @@ void MsMatrixDSP::updateSampleRateInPlace (double newSampleRate) noexcept
 
     for (auto& opAmp : opAmps)
         opAmp.setSampleRate (sampleRate);
+
+    for (auto* glide : { &midGainGlide, &sideGainGlide })
+        glide->setCoefficient (smoothingCoefficient (sampleRate));   // a glide under way goes on
 }
 
 void MsMatrixDSP::reset() noexcept
@@ -38,6 +45,14 @@ void MsMatrixDSP::reset() noexcept
 
     for (auto& opAmp : opAmps)
         opAmp.resetState();
+}
+
+void MsMatrixDSP::nextGains (Pair settingGains, Pair* gains, int length) noexcept
+{
+    int i = 0;
+    for (; i < length && ! (midGainGlide.isSettled() && sideGainGlide.isSettled()); ++i)
+        gains[i] = Pair { static_cast<double> (midGainGlide.step()), static_cast<double> (sideGainGlide.step()) };
+    std::fill (gains + i, gains + length, settingGains);
 }
 
 HALVANE_BLOCK_PASS
@@ -61,17 +76,29 @@ void MsMatrixDSP::passPoints (bool precision, Point a, Point b, Pair* samples, i
 HALVANE_BLOCK_PASS
 void MsMatrixDSP::process (float* left, float* right, int numSamples, const Params& params) noexcept
 {
-    // Unsmoothed gains, converted once per block: mid in lane 0, side in lane 1.
-    const Pair gains { static_cast<double> (std::pow (10.0f, params.msMidGain / 20.0f)),
-                       static_cast<double> (std::pow (10.0f, params.msSideGain / 20.0f)) };
+    // The settings' gains, converted once per block: mid in lane 0, side in lane 1; the glides
+    // head for them.
+    const float midGain = std::pow (10.0f, params.msMidGain / 20.0f);
+    const float sideGain = std::pow (10.0f, params.msSideGain / 20.0f);
+    const Pair settingGains { static_cast<double> (midGain), static_cast<double> (sideGain) };
+    midGainGlide.target = midGain;
+    sideGainGlide.target = sideGain;
+    if (! gainsSet)
+    {
+        midGainGlide.current = midGain;
+        sideGainGlide.current = sideGain;
+        gainsSet = true;
+    }
     const bool precision = params.msMode == kPrecisionMode;
 
     // Encoders over a chunk, then decoders: each matrix point's state depends only on its own
     // input, so this gives what one pass per sample gives.
     Pair samples[kChunkSize];
+    Pair gains[kChunkSize];
     for (int start = 0; start < numSamples; start += kChunkSize)
     {
         const int length = std::min (kChunkSize, numSamples - start);
+        nextGains (settingGains, gains, length);
         float* const l = left + start;
         float* const r = right + start;
 
@@ -83,7 +110,7 @@ void MsMatrixDSP::process (float* left, float* right, int numSamples, const Para
         // Scale mid and side, then decode: M + S to the left decoder, M - S to the right, in single precision.
         for (int i = 0; i < length; ++i)
         {
-            const Pair scaled = lanes::toFloat (gains * lanes::toFloat (samples[i]));
+            const Pair scaled = lanes::toFloat (gains[i] * lanes::toFloat (samples[i]));
             samples[i] = lanes::toFloat (Pair { scaled[0] + scaled[1], scaled[0] - scaled[1] });
         }
         passPoints (precision, leftDecoder, rightDecoder, samples, length);

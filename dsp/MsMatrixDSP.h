@@ -1,12 +1,15 @@
 #pragma once
 
-// Mid/side matrix: encode, per-block mid and side gains, decode; each of the four matrix points
+// Mid/side matrix: encode, mid and side gains, decode; each of the four matrix points
 // runs through a transformer ("Iron") or an op-amp ("Precision"). Stereo blocks only.
 // Both sets of models keep their state across mode switches. The matrix is written once; a mode
 // only says how a pair of points passes a chunk of samples (the encoders as one pair, mid and side
-// in two lanes, then the decoders, left and right).
+// in two lanes, then the decoders, left and right). A new mid or side gain glides over the chain's
+// 20 ms one-pole instead of jumping at the block boundary (a jump of the side gain clicked); the
+// first gains after a prepare apply at once, and settled glides give exactly the settings' gains.
 // Audio thread: process, updateSampleRateInPlace. Message thread (processing suspended): prepare, reset.
 
+#include "dsp/ChainConventions.h"
 #include "dsp/primitives/Lanes.h"
 #include "dsp/primitives/OpAmpModel.h"
 #include "dsp/primitives/TransformerPrimitive.h"
@@ -51,12 +54,18 @@ public:
     const OpAmpModel& getOpAmp (Point point) const noexcept { return opAmps[point]; }
 
 private:
+    /** The mid and side gains for the next length sample periods (mid in lane 0, side in lane 1):
+        the glides' steps until both have settled, then the settings' own gains. */
+    void nextGains (Pair settingGains, Pair* gains, int length) noexcept;
+
     /** Points a and b over a chunk of samples in lanes, through the mode's models. */
     void passPoints (bool precision, Point a, Point b, Pair* samples, int length) noexcept;
 
     double sampleRate = 44100.0;
     std::array<TransformerPrimitive, numPoints> transformers;
     std::array<OpAmpModel, numPoints> opAmps;   // "TL072CP" until prepared
+    ParamSmoother midGainGlide, sideGainGlide;  // linear gains
+    bool gainsSet = false;                      // false until the first block after a prepare
 };
 
 } // namespace halvane

@@ -1,10 +1,11 @@
 // Settings that glide instead of jumping at a block boundary: the compressor's input gain, output
-// gain and mix, and the limiter's ceiling. A jump reaches the audio as the chain's 20 ms one-pole
+// gain and mix, the limiter's ceiling and the mid/side matrix's mid and side gains. A jump reaches the audio as the chain's 20 ms one-pole
 // (step fraction c = 1/(0.02 fs) per sample period, in single precision), the first settings after
 // a prepare apply at once, and a settled glide gives exactly what the setting gives unsmoothed.
 
 #include "dsp/CompressorDSP.h"
 #include "dsp/LimiterDSP.h"
+#include "dsp/MsMatrixDSP.h"
 
 #include <gtest/gtest.h>
 
@@ -107,4 +108,58 @@ TEST (SettingGlide, LimiterCeilingGlidesDownInsteadOfClampingAtOnce)
     // Settled, the ceiling is the setting itself: the clamp holds the output at or under 0.1.
     const auto settled = run (4800);
     EXPECT_LE (*std::max_element (settled.begin(), settled.end()), static_cast<float> (LimiterDSP::ceilingGainFor (0.0f)));
+}
+
+TEST (SettingGlide, MidSideGainsGlideAsTheOnePoleAndStartAtOnce)
+{
+    // A 1 kHz tone in the side signal only (left = -right), quiet enough for the matrix points to
+    // pass it linearly. The side gain jumps from 0 to +12 dB: the tone's level follows the one-pole
+    // g(n) = G - (G - 1)(1 - c)^n, c = 1/(0.02 fs), instead of jumping to G at the block boundary.
+    for (const int mode : { 0, MsMatrixDSP::kPrecisionMode })
+    {
+        SCOPED_TRACE (mode == 0 ? "Iron" : "Precision");
+        MsMatrixDSP matrix;
+        matrix.prepare (kRate);
+        MsMatrixDSP::Params p;
+        p.msMode = mode;
+        p.msSideGain = 12.0f;
+        std::vector<float> left (9600), right (9600);
+        double phase = 0.0;
+        const auto run = [&] {
+            for (size_t n = 0; n < left.size(); ++n, phase += 2.0 * std::acos (-1.0) * 1000.0 / kRate)
+            {
+                left[n] = static_cast<float> (0.01 * std::sin (phase));
+                right[n] = -left[n];
+            }
+            matrix.process (left.data(), right.data(), static_cast<int> (left.size()), p);
+        };
+        const auto peak = [&] (size_t from, size_t to) {
+            float largest = 0.0f;
+            for (size_t n = from; n < to; ++n)
+                largest = std::max (largest, std::abs (left[n]));
+            return largest;
+        };
+
+        // The first block after a prepare takes its gains at once: +12 dB from the first period on
+        // (after the matrix points' own settling).
+        run();
+        const float boosted = peak (9600 - 48, 9600);
+        EXPECT_NEAR (peak (480, 528) / boosted, 1.0f, 0.02f);
+
+        p.msSideGain = 0.0f;
+        run();
+        const float unity = peak (9600 - 48, 9600);
+        ASSERT_NEAR (boosted / unity, std::pow (10.0f, 12.0f / 20.0f), 0.05f);
+
+        p.msSideGain = 12.0f;
+        run();
+        const double gain = std::pow (10.0, 12.0 / 20.0), c = 1.0 / (0.02 * kRate);
+        for (const size_t end : { size_t (48), size_t (480), size_t (960), size_t (1920), size_t (4800) })
+        {
+            // The period ending at n: the level at its end, the tone being the rising gain's largest there.
+            const double expected = gain - (gain - 1.0) * std::pow (1.0 - c, static_cast<double> (end));
+            EXPECT_NEAR (peak (end - 48, end) / unity, expected, 0.03 * expected) << "period ending at sample " << end;
+        }
+        EXPECT_NEAR (peak (9600 - 48, 9600) / boosted, 1.0f, 0.01f);   // settled: the setting itself
+    }
 }

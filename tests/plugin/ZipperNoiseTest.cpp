@@ -107,8 +107,8 @@ std::vector<ZipperCase> cases()
         { limiterCeiling, {} },
         { limiterRelease, { { limiterCeiling, 0.3f } } },
         { outputTrim, {} },
-        { msMidGain, {}, 5.0, "not smoothed: the matrix takes new gains at the block boundary" },
-        { msSideGain, {}, 6.0, "not smoothed: the matrix takes new gains at the block boundary" },
+        { msMidGain, {} },
+        { msSideGain, {} },
         { temperature, { driven, { eqLowGain, 12.0f }, { eqLowFreq, 500.0f } }, 0.42,
           "not smoothed: the preamp's gain and the band frequencies follow at once or per block" },
     };
