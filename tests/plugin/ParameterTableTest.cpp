@@ -118,7 +118,7 @@ TEST (ParameterTable, HostSeesFiftyParametersInOrderWithTheirRangesAndDefaults)
         }
 
         EXPECT_NEAR (ranged->convertFrom0to1 (ranged->getDefaultValue()), e.defaultValue, 1e-6f);
-        EXPECT_NEAR (getPlain (processor, e.id), e.defaultValue, 1e-6f);
+        EXPECT_NEAR (halvane::test::getPlain (processor, e.id), e.defaultValue, 1e-6f);
     }
 }
 
@@ -128,7 +128,7 @@ TEST (ParameterTable, SkewAndChoiceNormalisation)
     auto* lowFreq = processor.getValueTreeState().getParameter ("eqLowFreq");
     lowFreq->setValueNotifyingHost (0.5f);
     // 40 + 460 * 0.5^(1/0.35) = 103.485... Hz, snapped to the 0.1 Hz interval.
-    EXPECT_NEAR (getPlain (processor, "eqLowFreq"), 103.5f, 1e-4f);
+    EXPECT_NEAR (halvane::test::getPlain (processor, "eqLowFreq"), 103.5f, 1e-4f);
 
     auto* oversample = processor.getValueTreeState().getParameter ("oversample");
     EXPECT_FLOAT_EQ (oversample->convertTo0to1 (1.0f), 0.5f);
