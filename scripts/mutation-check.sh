@@ -81,7 +81,7 @@ varimu-gain-exponent | dsp/CompressorDSP.h | kGainExponent = 3.0; | kGainExponen
 varimu-fast-attack-release-swapped | dsp/CompressorDSP.h | { 0.2, 300.0 }, { 0.2, 800.0 } | { 300.0, 0.2 }, { 0.2, 800.0 }
 varimu-medium-position | dsp/CompressorDSP.h | kVariMuTcMap { { 0, 2, 4 } } | kVariMuTcMap { { 0, 1, 4 } }
 varimu-wet-ceiling | dsp/CompressorDSP.h | kWetCeiling = 0.3; | kWetCeiling = 0.5;
-varimu-mix-weights-swapped | dsp/CompressorDSP.cpp | out[i] = lanes::toFloat ((k.input * x[i] * (1.0 - k.mix)) * k.output + w * k.output * k.mix); | out[i] = lanes::toFloat ((k.input * x[i] * k.mix) * k.output + w * k.output * (1.0 - k.mix));
+comp-mix-weights-swapped | dsp/primitives/VcaCompressor.h | return lanes::toFloat (((1.0 - mix) * x) * outputGain + lv * outputGain * mix); | return lanes::toFloat ((mix * x) * outputGain + lv * outputGain * (1.0 - mix));
 comp-input-gain-law | dsp/CompressorDSP.cpp | s.inputGain = 1.0 + 15.0 * input * input; | s.inputGain = 1.0 + 15.0 * input;
 comp-link-one-channel | dsp/CompressorDSP.cpp | linkedDetector = std::max (std::abs (lastSidechain[0]), std::abs (lastSidechain[1])); | linkedDetector = std::abs (lastSidechain[0]);
 vca-attack-release-swapped | dsp/primitives/VcaCompressor.h | const T alpha = d > r.previousDetector ? lanes::broadcast<T> (c.attackAlpha) : lanes::broadcast<T> (c.releaseAlpha); | const T alpha = d > r.previousDetector ? lanes::broadcast<T> (c.releaseAlpha) : lanes::broadcast<T> (c.attackAlpha);

@@ -239,6 +239,28 @@ TEST (Meters, MonoInputMetersMirrorChannelZeroAfterTrim)
     EXPECT_NEAR (processor.inputRmsDb.get (0), 12.0f - 3.01f, 0.3f);
 }
 
+TEST (Meters, RmsFollowsTheThreeHundredMillisecondOnePole)
+{
+    // A 0.5 step into the input meter from silence: a one-pole on the square with a 300 ms time
+    // constant holds 0.25 (1 - e^(-t / 0.3 s)) after t, read as 10 log10 of that in dBFS.
+    HalvaneProcessor processor;
+    prepare (processor, 48000.0, 480);
+    const auto expectedDb = [] (double seconds) { return 10.0 * std::log10 (0.25 * (1.0 - std::exp (-seconds / 0.3))); };
+
+    for (int block = 1; block <= 60; ++block)
+    {
+        juce::AudioBuffer<float> step (2, 480);
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (step.getWritePointer (c), 0.5f, 480);
+        process (processor, step);
+        if (block == 10 || block == 30 || block == 60)   // 0.1 s, 0.3 s (-8.01 dB), 0.6 s
+        {
+            for (int c = 0; c < 2; ++c)
+                EXPECT_NEAR (processor.inputRmsDb.get (c), expectedDb (block * 0.01), 0.02) << block * 10 << " ms";
+        }
+    }
+}
+
 TEST (Meters, SilenceSettlesAtTheFloor)
 {
     HalvaneProcessor processor;
