@@ -45,6 +45,12 @@ HalvaneProcessor::HalvaneProcessor()
 
 HalvaneProcessor::~HalvaneProcessor()
 {
+    // Off the message thread, wait until it is between messages and keep it there while the
+    // members go (see teardownLock). On the message thread nothing can run beside us.
+    if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        messageManager != nullptr && ! messageManager->currentThreadHasLockedMessageManager())
+        teardownLock.emplace();
+
     latencyAnnouncer.stopTimer();
     apvts.removeParameterListener (params::id (params::oversample), this);
     cancelPendingUpdate();

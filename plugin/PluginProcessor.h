@@ -18,11 +18,19 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 class HalvaneProcessor : public juce::AudioProcessor,
                          public juce::AudioProcessorValueTreeState::Listener,
                          public juce::AsyncUpdater
 {
+    // First member, so the last to go: held from the start of the destructor until every other
+    // member is destroyed when a host deletes the processor on a thread of its own (the LV2 wrapper
+    // does; the VST3 wrapper already holds it then). The message thread's timers (the value tree's
+    // parameter flush, the latency announcer) must not run into members being destroyed, and
+    // stopping a timer does not wait for a callback already under way.
+    std::optional<juce::MessageManagerLock> teardownLock;
+
 public:
     using MeterPair = halvane::MeterPair;
 

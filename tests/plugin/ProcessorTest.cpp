@@ -1,5 +1,6 @@
 // The processor shell and block processing as a host drives them: bus layouts, host queries,
-// oversampling switches on both paths, latency, host bypass alignment, long blocks and metering.
+// oversampling switches on both paths, latency, host bypass alignment, long blocks, metering and
+// deletion from a host's own thread.
 
 #include "TestHelpers.h"
 
@@ -7,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 using namespace halvane::test;
@@ -522,4 +526,54 @@ TEST (BlockSafety, MoreChannelsThanPreparedAreSilencedNotOverrun)
             }
         }
     }
+}
+
+// Hosts may delete the processor on a thread of their own (the LV2 wrapper does) while the message
+// thread is inside a timer callback: the value tree's parameter flush or the latency announcer.
+// Stopping a timer does not wait for a callback already under way, so the deletion must. One test,
+// because JUCE's dispatch loop runs only once per process.
+TEST (Teardown, OffTheMessageThreadWaitsForTheMessageThread)
+{
+    auto first = std::make_unique<HalvaneProcessor>();
+    std::atomic<bool> callbackStarted { false }, callbackFinished { false }, finishedFirst { false };
+    std::atomic<int> deleted { 0 };
+    constexpr int kCycles = 120;
+
+    // Stands for a timer callback that is running when the host's thread starts the deletion.
+    juce::MessageManager::callAsync ([&]
+    {
+        callbackStarted = true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        callbackFinished = true;
+    });
+
+    std::thread host ([&]
+    {
+        while (! callbackStarted)
+            std::this_thread::yield();
+        first.reset();
+        finishedFirst = callbackFinished.load();
+
+        // The same race with the framework's own timers: instances made, automated and deleted here
+        // while the message thread flushes their parameters (AddressSanitizer reports a use after
+        // free when a flush runs into a deletion).
+        juce::Random random (1234);
+        for (int cycle = 0; cycle < kCycles; ++cycle)
+        {
+            auto processor = std::make_unique<HalvaneProcessor>();
+            const auto& parameters = processor->getParameters();
+            const auto until = juce::Time::getMillisecondCounterHiRes() + random.nextInt (25);
+            do
+                parameters[random.nextInt (parameters.size())]->setValueNotifyingHost (random.nextFloat());
+            while (juce::Time::getMillisecondCounterHiRes() < until);
+            processor.reset();
+            ++deleted;
+        }
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+    });
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    host.join();
+
+    EXPECT_TRUE (finishedFirst);
+    EXPECT_EQ (deleted.load(), kCycles);
 }
