@@ -20,8 +20,9 @@ if(HALVANE_SYSTEM_JUCE)
     target_link_libraries(halvane_juce_system_libs INTERFACE PkgConfig::HALVANE_SYSLIBS)
 endif()
 
-# Formats: LV2, VST3 and Standalone everywhere; the Audio Unit on macOS.
-set(HALVANE_FORMATS LV2 VST3 Standalone)
+# Formats built by the framework's wrappers: VST3 and Standalone everywhere, the Audio Unit on macOS.
+# The LV2 plug-in has a wrapper of our own (plugin/lv2), built on Linux.
+set(HALVANE_FORMATS VST3 Standalone)
 if(APPLE)
     list(APPEND HALVANE_FORMATS AU)
 endif()

@@ -23,6 +23,10 @@ struct FactoryPreset
 
 inline constexpr int kNumFactoryPresets = 40;
 
+/** Oversampling is a quality choice that loading a preset keeps; only "Init / Flat" (the preset
+    without values) resets it too. */
+inline constexpr bool keepsOversampling (const FactoryPreset& preset) noexcept { return preset.values != nullptr; }
+
 inline constexpr const char* kPresetCategories[] = { "VOCAL", "GUITAR", "BASS", "DRUMS", "MIX / MASTERING" };
 
 extern const std::array<FactoryPreset, kNumFactoryPresets> kFactoryPresets;

@@ -12,9 +12,6 @@ namespace
 {
 constexpr int kMaxChainChannels = halvane::OversamplingPath::kMaxChannels;   // the chain's channels
 
-// How often the message thread looks for a latency that the block path switched to.
-constexpr int kLatencyPollMs = 20;
-
 using halvane::meters::gainReductionDb;
 
 bool isTrue (float raw) noexcept { return raw >= 0.5f; }
@@ -40,7 +37,6 @@ HalvaneProcessor::HalvaneProcessor()
 
     readParameters (parameterSnapshot);
     apvts.addParameterListener (params::id (params::oversample), this);
-    latencyAnnouncer.startTimer (kLatencyPollMs);
 }
 
 HalvaneProcessor::~HalvaneProcessor()
@@ -51,7 +47,6 @@ HalvaneProcessor::~HalvaneProcessor()
         messageManager != nullptr && ! messageManager->currentThreadHasLockedMessageManager())
         teardownLock.emplace();
 
-    latencyAnnouncer.stopTimer();
     apvts.removeParameterListener (params::id (params::oversample), this);
     cancelPendingUpdate();
 }
@@ -232,10 +227,11 @@ void HalvaneProcessor::handleAsyncUpdate()
 
 void HalvaneProcessor::updateRateInPlace (int index) noexcept
 {
-    // The new latency reaches the host from the message thread (announceLatency).
     currentOversampleIndex.store (index, std::memory_order_relaxed);
     processingRate = std::ldexp (hostSampleRate, index);
     strip.updateRateInPlace (processingRate);
+    // The new latency reaches the host from the message thread (announceLatency).
+    latencyAnnouncer.request();
 }
 
 //==============================================================================

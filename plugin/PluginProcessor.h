@@ -9,6 +9,7 @@
 
 #include "dsp/ChannelStrip.h"
 #include "plugin/BypassCrossfade.h"
+#include "plugin/LatencyAnnouncer.h"
 #include "plugin/LevelMeters.h"
 #include "plugin/OversamplingPath.h"
 #include "plugin/ParameterTable.h"
@@ -25,10 +26,10 @@ class HalvaneProcessor : public juce::AudioProcessor,
                          public juce::AsyncUpdater
 {
     // First member, so the last to go: held from the start of the destructor until every other
-    // member is destroyed when a host deletes the processor on a thread of its own (the LV2 wrapper
-    // does; the VST3 wrapper already holds it then). The message thread's timers (the value tree's
-    // parameter flush, the latency announcer) must not run into members being destroyed, and
-    // stopping a timer does not wait for a callback already under way.
+    // member is destroyed when a host deletes the processor on a thread of its own (an LV2 host
+    // may; the VST3 wrapper already holds it then). The message thread's timers and asynchronous
+    // updates (the value tree's parameter flush, the latency announcement) must not run into
+    // members being destroyed, and stopping one does not wait for a callback already under way.
     std::optional<juce::MessageManagerLock> teardownLock;
 
 public:
@@ -122,8 +123,10 @@ public:
     /** How far the output is crossfaded toward the bypassed signal, 0..1 (tests). */
     float getBypassAmount() const noexcept { return bypass.getBypassAmount(); }
     /** Reports the latency of the oversampling the block path switched to, if not yet reported.
-        Message thread; a timer calls it (tests call it directly). */
+        Message thread: the latency announcer calls it after a switch (tests call it directly). */
     void announceLatency();
+    /** An announcement of a latency change is waiting for the message thread (tests). */
+    bool isLatencyAnnouncementPosted() const noexcept { return latencyAnnouncer.isPosted(); }
     /** Sample count of the last chain run, at the processing rate (tests). */
     int getLastChainSamples() const noexcept { return lastChainSamples; }
     /** Full module preparations so far, and the processing rate the stages run at (tests). */
@@ -150,17 +153,6 @@ private:
     private:
         HalvaneProcessor& processor;
         JUCE_DECLARE_NON_COPYABLE (ScopedParameterWrite)
-    };
-
-    /** Polls for a latency the block path switched to; announcing it is the message thread's job
-        because the framework's latency notification locks and may post a message. */
-    class LatencyAnnouncer : public juce::Timer
-    {
-    public:
-        explicit LatencyAnnouncer (HalvaneProcessor& owner) : processor (owner) {}
-        void timerCallback() override { processor.announceLatency(); }
-    private:
-        HalvaneProcessor& processor;
     };
 
     void processBlockWithBypass (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
@@ -245,7 +237,8 @@ private:
     juce::String presetName;
     juce::File userPresetsDirOverride;       // message thread; empty = the documents folder
 
-    LatencyAnnouncer latencyAnnouncer { *this };   // last member: stops before anything it reads goes
+    // Last member: gone before anything its callback reads.
+    halvane::LatencyAnnouncer latencyAnnouncer { [this] { announceLatency(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HalvaneProcessor)
 };

@@ -154,15 +154,15 @@ void HalvaneProcessor::loadFactoryPreset (int index)
     const auto numValues = preset.values != nullptr ? preset.numValues : 0;
 
     // Every parameter goes back to its default first, so that a preset sounds the same whatever was
-    // loaded or set before it. Oversampling is a quality choice the user keeps; only "Init / Flat"
-    // (the preset without values) resets it too. The final value of each parameter is worked out
-    // first and written once, so neither the host nor the audio thread sees a default in between.
+    // loaded or set before it (oversampling aside, see keepsOversampling). The final value of each
+    // parameter is worked out first and written once, so neither the host nor the audio thread
+    // sees a default in between.
     std::array<float, params::count> target {};
     std::array<bool, params::count> touched {};
     for (int i = 0; i < params::count; ++i)
     {
         const auto slot = static_cast<size_t> (i);
-        if (numValues == 0 || i != params::oversample)
+        if (! halvane::keepsOversampling (preset) || i != params::oversample)
             if (auto* parameter = apvts.getParameter (params::id (static_cast<params::Index> (i))))
             {
                 target[slot] = parameter->getDefaultValue();

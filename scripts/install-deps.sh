@@ -14,8 +14,9 @@ PACKAGES=(
   fontconfig-config fonts-dejavu-core
   # tests and benchmarks; a virtual display for the plug-in editors in the validator
   libgtest-dev libbenchmark-dev xvfb xauth
-  # inspecting the LV2 bundle
-  lilv-utils
+  # our LV2 wrapper's C headers; inspecting the LV2 bundle; a real LV2 host (console and GTK jalv)
+  # under a JACK dummy server for the host tests
+  lv2-dev liblilv-dev lilv-utils jalv jackd2 xdotool x11-utils python3 coreutils
   # the Standalone's real-window test: a virtual X server and a screen capture
   xvfb xauth imagemagick
 )

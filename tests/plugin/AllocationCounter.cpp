@@ -20,6 +20,7 @@ namespace
 thread_local bool counting = false;
 thread_local std::size_t allocations = 0;
 thread_local std::size_t mutexLocks = 0;
+thread_local std::size_t mutexTryLocks = 0;
 
 inline void note()
 {
@@ -95,7 +96,7 @@ int pthread_mutex_lock (pthread_mutex_t* mutex)
 int pthread_mutex_trylock (pthread_mutex_t* mutex)
 {
     if (counting)
-        ++mutexLocks;
+        ++mutexTryLocks;
     if (realTryLock == nullptr)
         realTryLock = next ("pthread_mutex_trylock");
     return realTryLock (mutex);
@@ -109,6 +110,7 @@ AllocationGuard::AllocationGuard()
 {
     allocations = 0;
     mutexLocks = 0;
+    mutexTryLocks = 0;
     counting = true;
 }
 
@@ -117,5 +119,7 @@ AllocationGuard::~AllocationGuard() { counting = false; }
 std::size_t AllocationGuard::count() const { return allocations; }
 
 std::size_t AllocationGuard::locks() const { return mutexLocks; }
+
+std::size_t AllocationGuard::tryLocks() const { return mutexTryLocks; }
 
 } // namespace halvane::test

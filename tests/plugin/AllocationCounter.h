@@ -22,8 +22,11 @@ public:
     /** Allocations so far. */
     std::size_t count() const;
 
-    /** Mutex lock attempts so far (a lock that may wait). */
+    /** Mutex locks so far that may wait (pthread_mutex_lock). */
     std::size_t locks() const;
+
+    /** Mutex try-locks so far (they never wait). */
+    std::size_t tryLocks() const;
 };
 
 } // namespace halvane::test

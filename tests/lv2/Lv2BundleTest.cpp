@@ -1,0 +1,246 @@
+// The built LV2 bundle as an LV2 host reads it (lilv, the library hosts use): every port against
+// the parameter table, the host-facing ports, the UI, and the forty factory presets with their
+// port values, computed here from the table and the preset list as loading a preset applies them.
+#include "tests/lv2/LilvWorld.h"
+
+#include "plugin/FactoryPresets.h"
+#include "plugin/ParameterTable.h"
+#include "plugin/lv2/Lv2Ports.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+
+namespace
+{
+namespace params = halvane::params;
+namespace lv2 = halvane::lv2;
+using halvane::test::LilvWorld;
+using halvane::test::Node;
+
+/** What the port at an index declares. */
+struct DescribedPort
+{
+    std::string symbol, name;
+    float minimum = NAN, maximum = NAN, defaultValue = NAN;
+    std::set<std::string> classes, properties;
+    std::string designation, unit;
+    std::map<float, std::string> scalePoints;   // value -> label
+};
+
+DescribedPort describe (LilvWorld& w, std::uint32_t index)
+{
+    DescribedPort d;
+    const LilvPort* port = lilv_plugin_get_port_by_index (w.plugin(), index);
+    if (port == nullptr)
+        return d;
+
+    d.symbol = lilv_node_as_string (lilv_port_get_symbol (w.plugin(), port));
+    d.name = w.text (Node (lilv_port_get_name (w.plugin(), port)).get());
+
+    LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
+    lilv_port_get_range (w.plugin(), port, &def, &min, &max);
+    const Node nodes[] = { Node (def), Node (min), Node (max) };
+    if (def != nullptr) d.defaultValue = lilv_node_as_float (def);
+    if (min != nullptr) d.minimum = lilv_node_as_float (min);
+    if (max != nullptr) d.maximum = lilv_node_as_float (max);
+
+    LILV_FOREACH (nodes, i, lilv_port_get_classes (w.plugin(), port))
+        d.classes.insert (lilv_node_as_uri (lilv_nodes_get (lilv_port_get_classes (w.plugin(), port), i)));
+
+    const Node properties (lilv_port_get_properties (w.plugin(), port));
+    LILV_FOREACH (nodes, i, properties.nodes())
+        d.properties.insert (lilv_node_as_uri (lilv_nodes_get (properties.nodes(), i)));
+
+    const Node designation (lilv_port_get (w.plugin(), port, w.uri (LV2_CORE__designation)));
+    if (designation.get() != nullptr)
+        d.designation = lilv_node_as_uri (designation.get());
+
+    const Node unit (lilv_port_get (w.plugin(), port, w.uri ("http://lv2plug.in/ns/extensions/units#unit")));
+    if (unit.get() != nullptr)
+        d.unit = lilv_node_is_uri (unit.get()) ? lilv_node_as_uri (unit.get()) : "(described)";
+
+    if (LilvScalePoints* points = lilv_port_get_scale_points (w.plugin(), port))
+    {
+        LILV_FOREACH (scale_points, i, points)
+        {
+            const LilvScalePoint* p = lilv_scale_points_get (points, i);
+            d.scalePoints[lilv_node_as_float (lilv_scale_point_get_value (p))] = lilv_node_as_string (lilv_scale_point_get_label (p));
+        }
+        lilv_scale_points_free (points);
+    }
+    return d;
+}
+
+const std::string kLv2 = "http://lv2plug.in/ns/lv2core#";
+const std::string kProps = "http://lv2plug.in/ns/ext/port-props#";
+const std::string kUnits = "http://lv2plug.in/ns/extensions/units#";
+
+} // namespace
+
+TEST (Lv2Bundle, EveryParameterIsAnInputControlPortDescribedByTheTable)
+{
+    LilvWorld w;
+    ASSERT_EQ (lilv_plugin_get_num_ports (w.plugin()), static_cast<std::uint32_t> (lv2::numPorts));
+
+    for (int i = 0; i < params::count; ++i)
+    {
+        const auto& info = params::kParameters[static_cast<size_t> (i)];
+        const auto port = describe (w, lv2::parameterPort (i));
+        SCOPED_TRACE (info.id);
+
+        EXPECT_EQ (port.symbol, info.id);
+        EXPECT_EQ (port.name, info.name);
+        EXPECT_EQ (port.classes, (std::set<std::string> { kLv2 + "InputPort", kLv2 + "ControlPort" }));
+        EXPECT_FLOAT_EQ (port.minimum, info.minimum);
+        EXPECT_FLOAT_EQ (port.maximum, info.maximum);
+        EXPECT_FLOAT_EQ (port.defaultValue, info.defaultValue);
+
+        std::set<std::string> expectedProperties;
+        std::map<float, std::string> expectedPoints;
+        std::string expectedUnit;
+        switch (info.kind)
+        {
+            case params::Kind::floating:
+                if (info.skew != 1.0f)
+                    expectedProperties.insert (kProps + "logarithmic");
+                expectedUnit = info.unit == params::Unit::decibel ? kUnits + "db"
+                             : info.unit == params::Unit::hertz   ? kUnits + "hz"
+                             : info.unit == params::Unit::celsius ? "(described)"
+                                                                  : "";
+                break;
+            case params::Kind::choice:
+                expectedProperties = { kLv2 + "integer", kLv2 + "enumeration" };
+                for (int c = 0; c < info.numChoices; ++c)
+                    expectedPoints[static_cast<float> (c)] = info.choices[c];
+                break;
+            case params::Kind::boolean:
+                expectedProperties = { kLv2 + "integer", kLv2 + "toggled" };
+                break;
+        }
+        EXPECT_EQ (port.properties, expectedProperties);
+        EXPECT_EQ (port.scalePoints, expectedPoints);
+        EXPECT_EQ (port.unit, expectedUnit);
+    }
+}
+
+TEST (Lv2Bundle, AudioBypassLatencyAndMeterPorts)
+{
+    LilvWorld w;
+
+    const struct
+    {
+        lv2::Port index;
+        const char* symbol;
+        std::set<std::string> classes;
+    } audio[] = { { lv2::audioInLeft, "in_l", { kLv2 + "AudioPort", kLv2 + "InputPort" } },
+                  { lv2::audioInRight, "in_r", { kLv2 + "AudioPort", kLv2 + "InputPort" } },
+                  { lv2::audioOutLeft, "out_l", { kLv2 + "AudioPort", kLv2 + "OutputPort" } },
+                  { lv2::audioOutRight, "out_r", { kLv2 + "AudioPort", kLv2 + "OutputPort" } } };
+    for (const auto& a : audio)
+    {
+        const auto port = describe (w, a.index);
+        EXPECT_EQ (port.symbol, a.symbol);
+        EXPECT_EQ (port.classes, a.classes) << a.symbol;
+    }
+
+    // The host's bypass: on by default, a switch.
+    const auto enabled = describe (w, lv2::enabled);
+    EXPECT_EQ (enabled.designation, kLv2 + "enabled");
+    EXPECT_EQ (enabled.classes, (std::set<std::string> { kLv2 + "InputPort", kLv2 + "ControlPort" }));
+    EXPECT_FLOAT_EQ (enabled.defaultValue, 1.0f);
+    EXPECT_TRUE (enabled.properties.count (kLv2 + "toggled"));
+
+    // The latency, as hosts look for it.
+    const auto latency = describe (w, lv2::latency);
+    EXPECT_EQ (latency.designation, kLv2 + "latency");
+    EXPECT_TRUE (latency.properties.count (kLv2 + "reportsLatency"));
+    EXPECT_EQ (lilv_plugin_get_latency_port_index (w.plugin()), static_cast<std::uint32_t> (lv2::latency));
+
+    for (const auto index : { lv2::inputLevel, lv2::outputLevel, lv2::compGainReduction, lv2::limiterGainReduction })
+    {
+        const auto meter = describe (w, index);
+        EXPECT_EQ (meter.classes, (std::set<std::string> { kLv2 + "OutputPort", kLv2 + "ControlPort" })) << meter.symbol;
+        EXPECT_EQ (meter.unit, kUnits + "db") << meter.symbol;
+        EXPECT_LT (meter.minimum, meter.maximum) << meter.symbol;
+    }
+}
+
+TEST (Lv2Bundle, TheUiIsTheEmbeddedEditorInTheSameBinary)
+{
+    LilvWorld w;
+    const Node uis (lilv_plugin_get_uis (w.plugin()));
+    ASSERT_EQ (lilv_uis_size (uis.uis()), 1u);
+    const LilvUI* ui = lilv_uis_get (uis.uis(), lilv_uis_begin (uis.uis()));
+
+    EXPECT_STREQ (lilv_node_as_uri (lilv_ui_get_uri (ui)), lv2::kUiUri);
+    EXPECT_TRUE (lilv_ui_is_a (ui, w.uri (LV2_UI__X11UI)));
+    EXPECT_TRUE (lilv_node_equals (lilv_ui_get_binary_uri (ui), lilv_plugin_get_library_uri (w.plugin())));
+
+    // It needs the plug-in instance and the host's window; resizing and touch are welcome.
+    std::set<std::string> required, optional, extensions;
+    const Node uiNode (lilv_node_duplicate (lilv_ui_get_uri (ui)));
+    for (const auto& [predicate, set] : { std::pair<const char*, std::set<std::string>*> { LV2_CORE__requiredFeature, &required },
+                                          { LV2_CORE__optionalFeature, &optional },
+                                          { LV2_CORE__extensionData, &extensions } })
+    {
+        const Node values (lilv_world_find_nodes (w.world(), uiNode.get(), w.uri (predicate), nullptr));
+        LILV_FOREACH (nodes, i, values.nodes())
+            set->insert (lilv_node_as_uri (lilv_nodes_get (values.nodes(), i)));
+    }
+    EXPECT_EQ (required, (std::set<std::string> { "http://lv2plug.in/ns/ext/instance-access", LV2_UI__parent }));
+    EXPECT_EQ (optional, (std::set<std::string> { LV2_UI__resize, LV2_UI__touch }));
+    EXPECT_EQ (extensions, (std::set<std::string> { LV2_UI__idleInterface, LV2_UI__resize }));
+
+    // The plug-in itself runs wherever a host runs it: nothing required.
+    const Node requiredByPlugin (lilv_plugin_get_required_features (w.plugin()));
+    EXPECT_EQ (lilv_nodes_size (requiredByPlugin.nodes()), 0u);
+}
+
+TEST (Lv2Bundle, FactoryPresetsCarryThePortValuesLoadingThemGives)
+{
+    LilvWorld w;
+    std::map<std::string, const LilvNode*> byUri;
+    const Node presets (lilv_plugin_get_related (w.plugin(), w.uri (LV2_PRESETS__Preset)));
+    ASSERT_EQ (lilv_nodes_size (presets.nodes()), static_cast<unsigned> (halvane::kNumFactoryPresets));
+
+    for (int p = 0; p < halvane::kNumFactoryPresets; ++p)
+    {
+        const auto& preset = halvane::kFactoryPresets[static_cast<size_t> (p)];
+        SCOPED_TRACE (preset.name);
+        const std::string uri = lv2::kPresetUriPrefix + std::to_string (p + 1);
+        const Node presetNode (lilv_new_uri (w.world(), uri.c_str()));
+        ASSERT_TRUE (lilv_nodes_contains (presets.nodes(), presetNode.get())) << uri;
+
+        LilvState* state = lilv_state_new_from_world (w.world(), w.map(), presetNode.get());
+        ASSERT_NE (state, nullptr);
+        EXPECT_STREQ (lilv_state_get_label (state), preset.name);
+
+        // Defaults, then the preset's own values, each snapped to its parameter's step; the
+        // oversampling choice is left alone except by the preset that resets everything.
+        std::map<std::string, float> expected;
+        for (const auto& info : params::kParameters)
+            expected[info.id] = info.defaultValue;
+        for (int v = 0; v < preset.numValues; ++v)
+        {
+            const auto& info = params::kParameters[static_cast<size_t> (params::indexOf (preset.values[v].paramId))];
+            const float value = std::clamp (preset.values[v].value, info.minimum, info.maximum);
+            expected[info.id] = info.kind == params::Kind::floating
+                                    ? info.minimum + info.interval * std::round ((value - info.minimum) / info.interval)
+                                    : std::round (value);
+        }
+        if (halvane::keepsOversampling (preset))
+            expected.erase (params::id (params::oversample));
+
+        std::map<std::string, float> described;
+        w.forEachPortValue (state, [&] (const char* symbol, float value) { described[symbol] = value; });
+        ASSERT_EQ (described.size(), expected.size());
+        for (const auto& [symbol, value] : expected)
+            EXPECT_NEAR (described[symbol], value, 1e-4f * std::max (1.0f, std::abs (value))) << symbol;
+
+        lilv_state_free (state);
+    }
+}

@@ -1,0 +1,323 @@
+// The built LV2 plug-in run by lilv as a host runs it: control ports reach the processor, the
+// output ports report what the processor measures, the host's bypass delays the dry signal by the
+// reported latency, states round-trip (also the format earlier builds wrote), factory presets
+// apply, and run() neither allocates nor waits on a lock.
+#include "tests/lv2/LilvWorld.h"
+
+#include "plugin/FactoryPresets.h"
+#include "plugin/ParameterTable.h"
+#include "plugin/lv2/Lv2Ports.h"
+
+#if HALVANE_COUNTS_ALLOCATIONS
+ #include "tests/plugin/AllocationCounter.h"
+#endif
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace params = halvane::params;
+namespace lv2 = halvane::lv2;
+using halvane::test::LilvWorld;
+using halvane::test::Node;
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 256;
+
+/** One plug-in instance with host-owned port buffers, as a host keeps them. */
+class Host
+{
+public:
+    explicit Host (LilvWorld& w) : world (w)
+    {
+        maxBlock = kBlock;
+        options[0] = { LV2_OPTIONS_INSTANCE, 0, w.mapUri (LV2_BUF_SIZE__maxBlockLength), sizeof (std::int32_t),
+                       w.mapUri (LV2_ATOM__Int), &maxBlock };
+        options[1] = {};
+        mapFeature = { LV2_URID__map, w.map() };
+        unmapFeature = { LV2_URID__unmap, w.unmap() };
+        optionsFeature = { LV2_OPTIONS__options, options.data() };
+        features = { &mapFeature, &unmapFeature, &optionsFeature, nullptr };
+
+        instance = lilv_plugin_instantiate (w.plugin(), kRate, features.data());
+        if (instance == nullptr)
+            throw std::runtime_error ("the plug-in did not instantiate");
+
+        // Every control input at its default, as a host starts it.
+        for (std::uint32_t p = 0; p < lv2::numPorts; ++p)
+        {
+            LilvNode* def = nullptr;
+            lilv_port_get_range (w.plugin(), lilv_plugin_get_port_by_index (w.plugin(), p), &def, nullptr, nullptr);
+            controls[p] = def != nullptr ? lilv_node_as_float (def) : 0.0f;
+            lilv_node_free (def);
+        }
+        for (std::uint32_t p = 0; p < lv2::numPorts; ++p)
+            lilv_instance_connect_port (instance, p, &controls[p]);
+        for (int c = 0; c < 2; ++c)
+        {
+            in[static_cast<size_t> (c)].assign (kBlock, 0.0f);
+            out[static_cast<size_t> (c)].assign (kBlock, 0.0f);
+            lilv_instance_connect_port (instance, lv2::audioInLeft + static_cast<std::uint32_t> (c), in[static_cast<size_t> (c)].data());
+            lilv_instance_connect_port (instance, lv2::audioOutLeft + static_cast<std::uint32_t> (c), out[static_cast<size_t> (c)].data());
+        }
+        lilv_instance_activate (instance);
+    }
+
+    ~Host()
+    {
+        lilv_instance_deactivate (instance);
+        lilv_instance_free (instance);
+    }
+
+    Host (const Host&) = delete;
+    Host& operator= (const Host&) = delete;
+
+    float& control (lv2::Port p) { return controls[p]; }
+    float& parameter (params::Index i) { return controls[lv2::parameterPort (i)]; }
+
+    /** One block of a sine (amplitude, frequency) on both inputs, starting at sample position. */
+    void runSine (float amplitude, double frequency)
+    {
+        for (int n = 0; n < kBlock; ++n, ++position)
+            for (auto& channel : in)
+                channel[static_cast<size_t> (n)] = amplitude * static_cast<float> (std::sin (2.0 * M_PI * frequency * static_cast<double> (position) / kRate));
+        lilv_instance_run (instance, kBlock);
+    }
+
+    void runSilence()
+    {
+        for (auto& channel : in)
+            std::fill (channel.begin(), channel.end(), 0.0f);
+        lilv_instance_run (instance, kBlock);
+    }
+
+    LilvState* saveState()
+    {
+        return lilv_state_new_from_instance (
+            world.plugin(), instance, world.map(), nullptr, nullptr, nullptr, nullptr,
+            [] (const char* symbol, void* user, uint32_t* size, uint32_t* type) -> const void*
+            {
+                auto& self = *static_cast<Host*> (user);
+                for (std::uint32_t p = 0; p < lv2::numPorts; ++p)
+                    if (std::strcmp (lilv_node_as_string (lilv_port_get_symbol (self.world.plugin(), lilv_plugin_get_port_by_index (self.world.plugin(), p))), symbol) == 0)
+                    {
+                        *size = sizeof (float);
+                        *type = self.world.mapUri (LV2_ATOM__Float);
+                        return &self.controls[p];
+                    }
+                return nullptr;
+            },
+            this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
+    }
+
+    /** Restores a state or preset as hosts do: the plug-in's properties, then its port values. */
+    void restore (const LilvState* state)
+    {
+        lilv_state_restore (
+            state, instance,
+            [] (const char* symbol, void* user, const void* value, uint32_t size, uint32_t)
+            {
+                auto& self = *static_cast<Host*> (user);
+                const int index = params::indexOf (symbol);
+                if (index >= 0 && size == sizeof (float))
+                    std::memcpy (&self.controls[lv2::parameterPort (index)], value, sizeof (float));
+            },
+            this, 0, features.data());
+    }
+
+    /** The plug-in's own state bytes inside a saved state (the property the plug-in stores). */
+    std::string stateBytes()
+    {
+        LilvState* state = saveState();
+        // Serialised to Turtle and read back, the chunk is the one property; compare it as text.
+        char* text = lilv_state_to_string (world.world(), world.map(), world.unmap(), state, "urn:test", nullptr);
+        std::string result (text);
+        lilv_free (text);
+        lilv_state_free (state);
+        const auto start = result.find (lv2::kStateKey);
+        return start == std::string::npos ? std::string() : result.substr (start);
+    }
+
+    std::array<std::vector<float>, 2> in, out;
+
+private:
+    LilvWorld& world;
+    LilvInstance* instance = nullptr;
+    std::array<float, lv2::numPorts> controls {};
+    std::int32_t maxBlock = 0;
+    std::array<LV2_Options_Option, 2> options {};
+    LV2_Feature mapFeature {}, unmapFeature {}, optionsFeature {};
+    std::array<const LV2_Feature*, 4> features {};
+    long position = 0;
+};
+
+float peakDb (float amplitude) { return 20.0f * std::log10 (amplitude); }
+
+} // namespace
+
+TEST (Lv2Plugin, ControlPortsReachTheProcessorAndTheMetersReportIt)
+{
+    LilvWorld w;
+    // The input meter reads the input after the input trim: a 0.5 sine peaks at -6.02 dBFS, and
+    // 6.02 dB lower with the trim at -6 dB.
+    for (const float trim : { 0.0f, -6.0f, 4.5f })
+    {
+        Host host (w);
+        host.parameter (params::inputTrim) = trim;
+        for (int b = 0; b < 40; ++b)
+            host.runSine (0.5f, 997.0);
+        EXPECT_NEAR (host.control (lv2::inputLevel), peakDb (0.5f) + trim, 0.1f) << "trim " << trim;
+        EXPECT_LE (host.control (lv2::compGainReduction), 24.0f);
+        EXPECT_GE (host.control (lv2::limiterGainReduction), 0.0f);
+    }
+}
+
+TEST (Lv2Plugin, LatencyPortFollowsTheOversamplingAndTheBypassIsDelayedAlike)
+{
+    LilvWorld w;
+    const int expectedLatency[] = { 0, 123, 184 };
+    for (int choice = 0; choice < 3; ++choice)
+    {
+        Host host (w);
+        host.parameter (params::oversample) = static_cast<float> (choice);
+        host.runSilence();
+        EXPECT_EQ (host.control (lv2::latency), static_cast<float> (expectedLatency[choice])) << "oversample " << choice;
+
+        // Bypassed by the host: once the 5 ms fade is over, the output is the input, delayed by
+        // exactly the reported latency.
+        host.control (lv2::enabled) = 0.0f;
+        std::vector<float> input, output;
+        for (int b = 0; b < 8; ++b)
+        {
+            host.runSine (0.25f, 440.0);
+            input.insert (input.end(), host.in[0].begin(), host.in[0].end());
+            output.insert (output.end(), host.out[0].begin(), host.out[0].end());
+        }
+        const auto latency = static_cast<size_t> (expectedLatency[choice]);
+        for (size_t n = 4 * kBlock; n < output.size(); ++n)
+            ASSERT_EQ (output[n], input[n - latency]) << "sample " << n << ", oversample " << choice;
+    }
+}
+
+TEST (Lv2Plugin, StateRoundTripsThroughTheHostAndEarlierBuildsStatesRestore)
+{
+    LilvWorld w;
+    std::string saved;
+    {
+        Host host (w);
+        host.parameter (params::inputTrim) = -6.0f;
+        host.parameter (params::compType) = 1.0f;
+        host.parameter (params::eqLmFreq) = 1234.5f;
+        host.runSilence();
+
+        LilvState* state = host.saveState();
+        ASSERT_NE (state, nullptr);
+        saved = host.stateBytes();
+        ASSERT_FALSE (saved.empty());
+
+        // A fresh instance restored from it saves the same bytes, and its meters show the trim.
+        Host restored (w);
+        restored.restore (state);
+        EXPECT_EQ (restored.parameter (params::inputTrim), -6.0f);
+        for (int b = 0; b < 40; ++b)
+            restored.runSine (0.5f, 997.0);
+        EXPECT_NEAR (restored.control (lv2::inputLevel), peakDb (0.5f) - 6.0f, 0.1f);
+        EXPECT_EQ (restored.stateBytes(), saved);
+        lilv_state_free (state);
+    }
+
+    // Earlier builds stored the same bytes as base64 text under another key; the ports of such a
+    // session stay at their defaults here, so only the plug-in's own state carries the trim.
+    {
+        Host source (w);
+        source.parameter (params::inputTrim) = -6.0f;
+        source.runSilence();
+        LilvState* state = source.saveState();
+        char* text = lilv_state_to_string (w.world(), w.map(), w.unmap(), state, "urn:test", nullptr);
+        std::string ttl (text);
+        lilv_free (text);
+        lilv_state_free (state);
+
+        // Take the chunk's base64 text and store it the old way, without port values.
+        const auto chunkStart = ttl.find ("\"\"\"", ttl.find (lv2::kStateKey)) + 3;
+        const auto chunkEnd = ttl.find ("\"\"\"", chunkStart);
+        std::string base64 = ttl.substr (chunkStart, chunkEnd - chunkStart);
+        base64.erase (std::remove_if (base64.begin(), base64.end(), [] (char c) { return std::isspace (static_cast<unsigned char> (c)); }),
+                      base64.end());
+        const std::string legacy = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                                   "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                                   "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+                                   "<urn:legacy> a pset:Preset ; lv2:appliesTo <"
+                                   + std::string (lv2::kPluginUri) + "> ;\n state:state [ <" + lv2::kLegacyStateKey + "> \""
+                                   + base64 + "\" ] .\n";
+        LilvState* old = lilv_state_new_from_string (w.world(), w.map(), legacy.c_str());
+        ASSERT_NE (old, nullptr);
+
+        Host host (w);
+        host.restore (old);
+        host.runSilence();   // the ports are untouched: the plug-in keeps what the state said
+        for (int b = 0; b < 40; ++b)
+            host.runSine (0.5f, 997.0);
+        EXPECT_NEAR (host.control (lv2::inputLevel), peakDb (0.5f) - 6.0f, 0.1f);
+        lilv_state_free (old);
+    }
+}
+
+TEST (Lv2Plugin, AFactoryPresetSetsItsPortsAndNamesItself)
+{
+    LilvWorld w;
+    Host host (w);
+    host.parameter (params::oversample) = 2.0f;   // a preset keeps the oversampling choice
+    host.runSilence();
+
+    const int index = 1;   // "Vocal Clean"
+    const std::string uri = lv2::kPresetUriPrefix + std::to_string (index + 1);
+    const Node presetNode (lilv_new_uri (w.world(), uri.c_str()));
+    LilvState* preset = lilv_state_new_from_world (w.world(), w.map(), presetNode.get());
+    ASSERT_NE (preset, nullptr);
+    host.restore (preset);
+    lilv_state_free (preset);
+    host.runSilence();
+
+    EXPECT_EQ (host.parameter (params::compType), 1.0f);
+    EXPECT_FLOAT_EQ (host.parameter (params::eqHmFreq), 5000.0f);
+    EXPECT_EQ (host.parameter (params::oversample), 2.0f);
+    EXPECT_EQ (host.control (lv2::latency), 184.0f);
+
+    // The plug-in's own state names the preset (what its editor shows).
+    const auto state = host.stateBytes();
+    EXPECT_NE (state.find ("Vocal Clean"), std::string::npos);
+}
+
+#if HALVANE_COUNTS_ALLOCATIONS
+TEST (Lv2Plugin, RunNeitherAllocatesNorWaitsWhileTheHostAutomatesEverything)
+{
+    LilvWorld w;
+    Host host (w);
+    for (int b = 0; b < 4; ++b)
+        host.runSine (0.3f, 220.0);
+
+    halvane::test::AllocationGuard guard;
+    for (int b = 0; b < 200; ++b)
+    {
+        // Every parameter moves within its range, the oversampling switches and the bypass toggles.
+        for (int i = 0; i < params::count; ++i)
+        {
+            const auto& info = params::kParameters[static_cast<size_t> (i)];
+            const float phase = static_cast<float> ((b * 7 + i * 3) % 11) / 10.0f;
+            host.parameter (static_cast<params::Index> (i)) = info.minimum + phase * (info.maximum - info.minimum);
+        }
+        host.control (lv2::enabled) = (b / 10) % 2 == 0 ? 1.0f : 0.0f;
+        host.runSine (0.3f, 220.0);
+    }
+    EXPECT_EQ (guard.count(), 0u) << "allocations in run()";
+    EXPECT_EQ (guard.locks(), 0u) << "locks that may wait in run()";
+}
+#endif

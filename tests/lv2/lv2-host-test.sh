@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# The LV2 plug-in in a real LV2 host: jalv (console and GTK) on a JACK dummy server of its own, in
+# the virtual display that run-with-xvfb.sh gives it. What a user of such a host meets:
+#   - console jalv: "-c inputTrim=-6" reaches the processor (its input meter reads 6 dB lower than
+#     an instance at the default, both fed the same sine); the forty presets are listed;
+#   - jalv.gtk3 with a factory preset: the editor is drawn (not a blank window); a click on the HPF
+#     switch changes the port value the host holds; the state the host saves carries the preset's
+#     port values and the plug-in's own state naming the preset;
+#   - that saved state, loaded by jalv again and saved again, gives the same plug-in state.
+#
+#   tests/support/run-with-xvfb.sh tests/lv2/lv2-host-test.sh FOLDER_WITH_Halvane.lv2
+set -euo pipefail
+
+[ $# -eq 1 ] || { echo "usage: lv2-host-test.sh FOLDER_WITH_Halvane.lv2" >&2; exit 2; }
+[ -n "${DISPLAY:-}" ] || { echo "lv2-host-test.sh: needs a display (run it through run-with-xvfb.sh)" >&2; exit 2; }
+
+URI=https://halvane.audio/plugins/halvane
+PRESET_INDEX=1                      # "Vocal Clean": sets compType to VCA and eqHmFreq to 5000 Hz
+PRESET_URI="$URI:preset$((PRESET_INDEX + 1))"
+PRESET_NAME="Vocal Clean"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/halvane-lv2-host-XXXXXX")
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+export LV2_PATH="$1:/usr/lib/lv2"
+export HOME="$work/home"            # jalv and GTK keep their settings away from the user's
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+export GSETTINGS_BACKEND=memory      # no settings daemon in a test display
+export JACK_NO_AUDIO_RESERVATION=1
+export JACK_DEFAULT_SERVER="halvane-test-$$"
+
+failures=0
+check() {   # check DESCRIPTION COMMAND...: runs the command, reports the result
+    local description=$1; shift
+    if "$@"; then echo "ok: $description"; else echo "FAILED: $description" >&2; failures=$((failures + 1)); fi
+}
+
+wait_for() {   # wait_for SECONDS COMMAND...: polls until the command succeeds
+    local deadline=$((SECONDS + $1)); shift
+    until "$@"; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.2
+    done
+}
+
+# --- the JACK dummy server and a sine source --------------------------------------------------
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
+pids+=($!)
+wait_for 15 jack_lsp > /dev/null 2>&1 || { echo "jackd did not start:" >&2; cat "$work/jackd.log" >&2; exit 1; }
+jack_simple_client sine > "$work/sine.log" 2>&1 &
+pids+=($!)
+wait_for 10 sh -c 'jack_lsp | grep -q "^sine:output1$"'
+
+# --- console jalv -------------------------------------------------------------------------------
+# Each instance reads its commands from a pipe; its answers go to a log.
+start_console() {   # start_console NAME [JALV OPTIONS...]
+    local name=$1; shift
+    mkfifo "$work/$name.in"
+    stdbuf -oL jalv -x -n "$name" "$@" "$URI" < "$work/$name.in" > "$work/$name.out" 2> "$work/$name.err" &
+    pids+=($!)
+    exec {fd}> "$work/$name.in"
+    eval "${name}_fd=$fd"
+    wait_for 20 sh -c "jack_lsp | grep -q '^$name:in_r$'" || { cat "$work/$name.err" >&2; return 1; }
+    jack_connect sine:output1 "$name:in_l"
+    jack_connect sine:output2 "$name:in_r"
+}
+
+ask() {   # ask NAME COMMAND: sends a console command, prints what came back
+    local name=$1 command=$2 fd_var="${1}_fd" before
+    before=$(wc -c < "$work/$name.out")
+    echo "$command" >&"${!fd_var}"
+    sleep 1
+    tail -c +"$((before + 1))" "$work/$name.out" | tr -d '\000'
+}
+
+value_of() {   # value_of SYMBOL < answer
+    sed -n "s/^> *//; s/^$1 = \([-0-9.]*\)$/\1/p" | tail -n 1
+}
+
+start_console trimmed -c inputTrim=-6
+start_console plain
+sleep 3   # the peak meters settle on the sine
+
+trimmed_controls=$(ask trimmed controls)
+trimmed_level=$(ask trimmed monitors | value_of inputLevel)
+plain_level=$(ask plain monitors | value_of inputLevel)
+echo "input level: $plain_level dBFS at the default trim, $trimmed_level dBFS with -c inputTrim=-6"
+check "jalv holds the value given with -c" test "$(echo "$trimmed_controls" | value_of inputTrim)" = "-6.000000"
+check "-c inputTrim=-6 reaches the processor (input meter 6 dB lower)" \
+    awk -v a="$trimmed_level" -v b="$plain_level" 'BEGIN { d = a - b; exit !(a != "" && b != "" && d > -6.3 && d < -5.7) }'
+presets=$(ask plain presets)
+check "jalv lists the forty factory presets" test "$(echo "$presets" | grep -c "$URI:preset")" -eq 40
+
+# --- jalv.gtk3: the editor, a click, a preset, a saved state ----------------------------------------
+editor_window() {   # prints "ID X Y" of the editor's window (1440 x 800) once it is mapped
+    xwininfo -root -tree | awk '/ 1440x800\+/ { print $1; exit }' | grep -q . || return 1
+    local id; id=$(xwininfo -root -tree | awk '/ 1440x800\+/ { print $1; exit }')
+    local info; info=$(xwininfo -id "$id")
+    echo "$id $(echo "$info" | awk '/Absolute upper-left X/ { print $NF }') $(echo "$info" | awk '/Absolute upper-left Y/ { print $NF }')"
+}
+
+save_state_to() {   # save_state_to FOLDER: File > Save in the jalv window whose top left is at 0 0
+    local folder=$1 dialog geometry x y w h
+    xdotool mousemove 18 12 click 1
+    sleep 1
+    xdotool mousemove 45 37 click 1
+    wait_for 10 sh -c 'xdotool search --name "^Save State$" > /dev/null' || return 1
+    dialog=$(xdotool search --name "^Save State$" | head -n 1)
+    xdotool windowfocus --sync "$dialog"
+    xdotool type --delay 10 "$folder"
+    geometry=$(xwininfo -id "$dialog")
+    x=$(echo "$geometry" | awk '/Absolute upper-left X/ { print $NF }')
+    y=$(echo "$geometry" | awk '/Absolute upper-left Y/ { print $NF }')
+    w=$(echo "$geometry" | awk '/Width:/ { print $NF }')
+    h=$(echo "$geometry" | awk '/Height:/ { print $NF }')
+    xdotool mousemove $((x + w - 50)) $((y + h - 24)) click 1   # the dialog's "Save" button
+    wait_for 10 test -s "$folder/state.ttl"
+}
+
+plugin_state() {   # plugin_state STATE_TTL: the plug-in's own state (the base64 chunk), decoded
+    python3 - "$1" <<'PYTHON'
+import base64, re, sys
+text = open(sys.argv[1]).read()
+chunk = re.search(r'<https://halvane\.audio/plugins/halvane#state>\s*"""(.*?)"""', text, re.S)
+data = base64.b64decode(chunk.group(1)) if chunk else b""
+print(data[8:-1].decode("utf-8", "replace"))
+PYTHON
+}
+
+port_value() {   # port_value STATE_TTL SYMBOL
+    python3 - "$1" "$2" <<'PYTHON'
+import re, sys
+text = open(sys.argv[1]).read()
+m = re.search(r'lv2:symbol "%s" ;\s*pset:value ([-0-9.eE]+)' % re.escape(sys.argv[2]), text)
+print(m.group(1) if m else "")
+PYTHON
+}
+
+run_gtk() {   # run_gtk LOG [JALV.GTK3 OPTIONS...]: starts jalv.gtk3, waits for the editor
+    local log=$1; shift
+    jalv.gtk3 "$@" "$URI" > "$work/$log.out" 2> "$work/$log.err" &
+    gtk_pid=$!
+    pids+=($gtk_pid)
+    wait_for 30 editor_window > /dev/null || { echo "no editor window:" >&2; cat "$work/$log.err" >&2; return 1; }
+    sleep 2   # the first paint
+}
+
+stop_gtk() { kill "$gtk_pid" 2>/dev/null || true; wait "$gtk_pid" 2>/dev/null || true; }
+
+run_gtk first --preset="$PRESET_URI"
+read -r _ ex ey < <(editor_window)
+import -window root "$work/editor.png"
+colours=$(convert "$work/editor.png" -crop "1440x800+$ex+$ey" +repage -format %k info:)
+echo "editor at $ex,$ey, $colours colours"
+check "jalv.gtk3 shows the editor (not a blank window)" test "$colours" -gt 500
+[ -n "${HALVANE_LV2_SCREENSHOT:-}" ] && cp "$work/editor.png" "$HALVANE_LV2_SCREENSHOT"
+
+# The HPF switch, in design coordinates (hpfEnabledToggle at 122, 461, 110 x 16: its lever is at
+# the left); the editor is shown at its design size.
+hpf_x=$((ex + 140)); hpf_y=$((ey + 469))
+xdotool mousemove "$hpf_x" "$hpf_y" click 1
+sleep 1
+check "the state jalv saves" save_state_to "$work/saved"
+check "a click on the HPF switch changes the port value the host holds" test "$(port_value "$work/saved/state.ttl" hpfEnabled)" = "1.0"
+check "the preset's port values are the host's (compType VCA)" test "$(port_value "$work/saved/state.ttl" compType)" = "1.0"
+check "the preset's port values are the host's (eqHmFreq 5000 Hz)" test "$(port_value "$work/saved/state.ttl" eqHmFreq)" = "5000.0"
+first_state=$(plugin_state "$work/saved/state.ttl")
+check "the plug-in's state names the preset" grep -q "presetName=\"$PRESET_NAME\"" <<< "$first_state"
+check "the plug-in's state has the switch on" grep -q 'PARAM id="hpfEnabled" value="1.0"' <<< "$first_state"
+stop_gtk
+
+run_gtk second --load="$work/saved"
+check "the restored state saves again" save_state_to "$work/resaved"
+check "jalv restores the saved state: the plug-in's state is the same" \
+    test "$(plugin_state "$work/resaved/state.ttl")" = "$first_state"
+stop_gtk
+
+if [ "$failures" -ne 0 ]; then
+    echo "lv2-host-test.sh: $failures check(s) failed; logs:" >&2
+    for f in "$work"/*.err; do echo "--- $f" >&2; tr -d '\000' < "$f" | tail -n 20 >&2; done
+    exit 1
+fi
+echo "lv2-host-test.sh: all checks passed"
