@@ -125,8 +125,10 @@ public:
     /** Reports the latency of the oversampling the block path switched to, if not yet reported.
         Message thread: the latency announcer calls it after a switch (tests call it directly). */
     void announceLatency();
-    /** An announcement of a latency change is waiting for the message thread (tests). */
+    /** An announcement of a latency change is waiting for the message thread, and its delivery
+        there (tests). */
     bool isLatencyAnnouncementPosted() const noexcept { return latencyAnnouncer.isPosted(); }
+    void deliverLatencyAnnouncement() { latencyAnnouncer.deliverPosted(); }
     /** Sample count of the last chain run, at the processing rate (tests). */
     int getLastChainSamples() const noexcept { return lastChainSamples; }
     /** Full module preparations so far, and the processing rate the stages run at (tests). */

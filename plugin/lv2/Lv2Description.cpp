@@ -22,6 +22,7 @@ const char* const kPrefixes = "@prefix atom:   <http://lv2plug.in/ns/ext/atom#> 
                               "@prefix ia:     <http://lv2plug.in/ns/ext/instance-access> .\n"
                               "@prefix lv2:    <http://lv2plug.in/ns/lv2core#> .\n"
                               "@prefix opts:   <http://lv2plug.in/ns/ext/options#> .\n"
+                              "@prefix pg:     <http://lv2plug.in/ns/ext/port-groups#> .\n"
                               "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
                               "@prefix pset:   <http://lv2plug.in/ns/ext/presets#> .\n"
                               "@prefix rdf:    <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
@@ -170,21 +171,26 @@ std::string pluginDescription (const std::string& version)
         << "    opts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n"
         << "    lv2:extensionData state:interface ;\n"
         << "    ui:ui " << uri (kUiUri) << " ;\n"
+        << "    pg:mainInput " << uri (kInputGroupUri) << " ;\n"
+        << "    pg:mainOutput " << uri (kOutputGroupUri) << " ;\n"
         << "    lv2:port\n";
 
+    // Stereo in and out as port groups, which hosts need to see a stereo bus (not two channels).
     const struct
     {
         Port port;
         const char* type;
         const char* symbol;
         const char* name;
-    } audio[] = { { audioInLeft, "lv2:AudioPort , lv2:InputPort", "in_l", "In L" },
-                  { audioInRight, "lv2:AudioPort , lv2:InputPort", "in_r", "In R" },
-                  { audioOutLeft, "lv2:AudioPort , lv2:OutputPort", "out_l", "Out L" },
-                  { audioOutRight, "lv2:AudioPort , lv2:OutputPort", "out_r", "Out R" } };
+        const char* group;
+        const char* side;
+    } audio[] = { { audioInLeft, "lv2:AudioPort , lv2:InputPort", "in_l", "In L", kInputGroupUri, "pg:left" },
+                  { audioInRight, "lv2:AudioPort , lv2:InputPort", "in_r", "In R", kInputGroupUri, "pg:right" },
+                  { audioOutLeft, "lv2:AudioPort , lv2:OutputPort", "out_l", "Out L", kOutputGroupUri, "pg:left" },
+                  { audioOutRight, "lv2:AudioPort , lv2:OutputPort", "out_r", "Out R", kOutputGroupUri, "pg:right" } };
     for (const auto& a : audio)
     {
-        PortWriter (out, a.type, a.port, a.symbol, a.name);
+        PortWriter (out, a.type, a.port, a.symbol, a.name).add ("pg:group " + uri (a.group)).add (std::string ("lv2:designation ") + a.side);
         out << " ,\n";
     }
 
@@ -224,6 +230,10 @@ std::string pluginDescription (const std::string& version)
             .add ("units:unit units:db");
     }
     out << " .\n\n";
+
+    out << uri (kInputGroupUri) << "\n    a pg:InputGroup , pg:StereoGroup ;\n    lv2:symbol \"in\" ;\n    lv2:name \"Input\" .\n\n";
+    out << uri (kOutputGroupUri) << "\n    a pg:OutputGroup , pg:StereoGroup ;\n    lv2:symbol \"out\" ;\n    lv2:name \"Output\" ;\n"
+        << "    pg:source " << uri (kInputGroupUri) << " .\n\n";
 
     out << uri (kUiUri) << "\n"
         << "    a ui:X11UI ;\n"

@@ -107,7 +107,10 @@ PluginInstance::PluginInstance (double rate, const LV2_Feature* const* features)
     for (int i = 0; i < params::count; ++i)
         parameters[static_cast<size_t> (i)] = processor->getValueTreeState().getParameter (params::kParameters[static_cast<size_t> (i)].id);
 
-    lastPortValues.fill (std::numeric_limits<float>::quiet_NaN());
+    // Ports start at their defaults: a host that sets another value before the first block is
+    // heard, one that leaves a port alone does not override a state restored before it.
+    for (int i = 0; i < params::count; ++i)
+        lastPortValues[static_cast<size_t> (i)] = params::kParameters[static_cast<size_t> (i)].defaultValue;
     processor->setRateAndBufferSizeDetails (sampleRate, maxBlockSize);
     messages::instanceCreated();
 }
@@ -188,7 +191,7 @@ void PluginInstance::applyPortValues() noexcept
             continue;
 
         const float value = *port;
-        if (value == lastPortValues[slot])   // NaN at first: the first block applies every port
+        if (value == lastPortValues[slot])
             continue;
         lastPortValues[slot] = value;
 
@@ -206,6 +209,13 @@ void PluginInstance::applyPortValues() noexcept
         parameter->setValue (normalised);
         storedFromPort[slot].store (true, std::memory_order_release);
     }
+}
+
+void PluginInstance::noteCurrentPortValues() noexcept
+{
+    for (int i = 0; i < params::count; ++i)
+        if (const float* port = ports[parameterPort (i)])
+            lastPortValues[static_cast<size_t> (i)] = *port;
 }
 
 void PluginInstance::writeOutputPorts() noexcept
@@ -255,6 +265,11 @@ LV2_State_Status PluginInstance::restore (LV2_State_Retrieve_Function retrieve, 
 {
     if (uridMap == nullptr)
         return LV2_STATE_ERR_NO_FEATURE;
+
+    // The restored values hold until a port changes from what it holds now: a host that leaves
+    // the ports alone (a session saved before the plug-in had them) keeps the restored settings;
+    // one that then sets the state's port values, or other ones, is heard as usual.
+    noteCurrentPortValues();
 
     const HostChangeScope fromHost;
 

@@ -88,6 +88,7 @@ public:
 
 private:
     void applyPortValues() noexcept;
+    void noteCurrentPortValues() noexcept;
     void writeOutputPorts() noexcept;
     void writeControl (Port port, float value) noexcept;
 
@@ -104,7 +105,8 @@ private:
 
     std::array<float*, numPorts> ports {};   // connected by the host, read and written by run()
 
-    // run(): the port values last seen, so that only a change is applied (NaN: apply the first).
+    // The port values last seen, so that only a change is applied: the defaults at first, the
+    // ports' values when a state was restored (run(), restore()).
     std::array<float, params::count> lastPortValues {};
     // Set by run() for each parameter it stored; cleared by syncParametersFromPorts.
     std::array<std::atomic<bool>, params::count> storedFromPort {};

@@ -13,6 +13,8 @@ namespace halvane::lv2
 
 inline constexpr const char* kPluginUri = "https://halvane.audio/plugins/halvane";
 inline constexpr const char* kUiUri = "https://halvane.audio/plugins/halvane#ui";
+inline constexpr const char* kInputGroupUri = "https://halvane.audio/plugins/halvane#in";
+inline constexpr const char* kOutputGroupUri = "https://halvane.audio/plugins/halvane#out";
 
 /** State property: the plug-in state's bytes (the ones VST3 and AU hosts store), as an atom:Chunk. */
 inline constexpr const char* kStateKey = "https://halvane.audio/plugins/halvane#state";

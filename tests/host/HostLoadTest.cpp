@@ -151,15 +151,15 @@ TEST_P (HostLoad, StateSavedByTheHostRestoresInAFreshInstance)
     juce::MemoryBlock defaults;
     plugin.getStateInformation (defaults);
 
+    // JUCE's LV2 host makes a new instance of the plug-in when it prepares it (from its saved
+    // state): the changes go in after that. LV2 carries them to the plug-in with the next block.
+    plugin.enableAllBuses();
+    plugin.setPlayConfigDetails (2, 2, 48000.0, 512);
+    plugin.prepareToPlay (48000.0, 512);
     auto byName = parametersByName (plugin);
     byName["Input Trim"]->setValueNotifyingHost (0.75f);
     byName["Comp Type"]->setValueNotifyingHost (1.0f);
     byName["Temperature"]->setValueNotifyingHost (0.5f);
-
-    // LV2 carries parameter changes to the plug-in with the next processed block.
-    plugin.enableAllBuses();
-    plugin.setPlayConfigDetails (2, 2, 48000.0, 512);
-    plugin.prepareToPlay (48000.0, 512);
     juce::AudioBuffer<float> buffer (2, 512);
     buffer.clear();
     juce::MidiBuffer midi;
@@ -180,14 +180,10 @@ TEST_P (HostLoad, StateSavedByTheHostRestoresInAFreshInstance)
     fresh.instance->getStateInformation (again);
     EXPECT_EQ (again, state);
 
-    // VST3 also mirrors the values into the host's parameter objects (JUCE's LV2 host does not
-    // read patch values back after a state restore).
-    if (juce::String (GetParam()) == "VST3")
-    {
-        auto restored = parametersByName (*fresh.instance);
-        for (const auto& info : halvane::params::kParameters)
-            EXPECT_NEAR (restored[info.name]->getValue(), byName[info.name]->getValue(), 1e-4f) << info.id;
-    }
+    // The host's parameter objects hold the values too (VST3 mirrors them, LV2 restores its ports).
+    auto restored = parametersByName (*fresh.instance);
+    for (const auto& info : halvane::params::kParameters)
+        EXPECT_NEAR (restored[info.name]->getValue(), byName[info.name]->getValue(), 1e-4f) << info.id;
     fresh.instance.reset();
 }
 

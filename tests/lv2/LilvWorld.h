@@ -26,36 +26,29 @@
 namespace halvane::test
 {
 
-/** Owns a lilv node or node collection (whichever lilv gave), freeing it as lilv asks. */
-class Node
+/** Owns what a lilv call returned, freeing it with the matching function. */
+template <typename T, void (*release) (T*)>
+class Owned
 {
 public:
-    explicit Node (LilvNode* n) : node (n) {}
-    explicit Node (LilvNodes* n) : nodeSet (n) {}
-    explicit Node (LilvUIs* u) : uiSet (u) {}
-    ~Node()
-    {
-        lilv_node_free (node);
-        lilv_nodes_free (nodeSet);
-        lilv_uis_free (uiSet);
-    }
-    Node (const Node&) = delete;
-    Node& operator= (const Node&) = delete;
-
-    const LilvNode* get() const { return node; }
-    const LilvNodes* nodes() const { return nodeSet; }
-    const LilvUIs* uis() const { return uiSet; }
+    explicit Owned (T* owned) : pointer (owned) {}
+    ~Owned() { release (pointer); }
+    Owned (const Owned&) = delete;
+    Owned& operator= (const Owned&) = delete;
+    const T* get() const { return pointer; }
 
 private:
-    LilvNode* node = nullptr;
-    LilvNodes* nodeSet = nullptr;
-    LilvUIs* uiSet = nullptr;
+    T* pointer;
 };
 
-class LilvWorld
+using Node = Owned<LilvNode, lilv_node_free>;
+using Nodes = Owned<LilvNodes, lilv_nodes_free>;     // lilv's collections are all of one C type:
+using Uis = Owned<LilvUIs, lilv_uis_free>;           // the alias names which free function applies
+
+class LilvHost
 {
 public:
-    LilvWorld() : lilvWorld (lilv_world_new())
+    LilvHost() : lilvWorld (lilv_world_new())
     {
         // Only this build's bundle (not one installed in the user's ~/.lv2) and the vocabularies.
         const std::string path = std::string (HALVANE_LV2_BUNDLE) + "/..:/usr/lib/lv2:/usr/local/lib/lv2";
@@ -70,20 +63,20 @@ public:
             throw std::runtime_error ("no LV2 plug-in " + std::string (halvane::lv2::kPluginUri) + " in " HALVANE_LV2_BUNDLE);
 
         uridMap.handle = this;
-        uridMap.map = [] (LV2_URID_Map_Handle h, const char* u) { return static_cast<LilvWorld*> (h)->mapUri (u); };
+        uridMap.map = [] (LV2_URID_Map_Handle h, const char* u) { return static_cast<LilvHost*> (h)->mapUri (u); };
         uridUnmap.handle = this;
-        uridUnmap.unmap = [] (LV2_URID_Unmap_Handle h, LV2_URID id) { return static_cast<LilvWorld*> (h)->unmapUri (id); };
+        uridUnmap.unmap = [] (LV2_URID_Unmap_Handle h, LV2_URID id) { return static_cast<LilvHost*> (h)->unmapUri (id); };
     }
 
-    ~LilvWorld()
+    ~LilvHost()
     {
         for (auto* n : uriNodes)
             lilv_node_free (n);
         lilv_world_free (lilvWorld);
     }
 
-    LilvWorld (const LilvWorld&) = delete;
-    LilvWorld& operator= (const LilvWorld&) = delete;
+    LilvHost (const LilvHost&) = delete;
+    LilvHost& operator= (const LilvHost&) = delete;
 
     ::LilvWorld* world() const { return lilvWorld; }
     const LilvPlugin* plugin() const { return lilvPlugin; }

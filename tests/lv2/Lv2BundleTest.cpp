@@ -18,7 +18,9 @@ namespace
 {
 namespace params = halvane::params;
 namespace lv2 = halvane::lv2;
-using halvane::test::LilvWorld;
+using halvane::test::LilvHost;
+using halvane::test::Nodes;
+using halvane::test::Uis;
 using halvane::test::Node;
 
 /** What the port at an index declares. */
@@ -31,7 +33,7 @@ struct DescribedPort
     std::map<float, std::string> scalePoints;   // value -> label
 };
 
-DescribedPort describe (LilvWorld& w, std::uint32_t index)
+DescribedPort describe (LilvHost& w, std::uint32_t index)
 {
     DescribedPort d;
     const LilvPort* port = lilv_plugin_get_port_by_index (w.plugin(), index);
@@ -51,9 +53,9 @@ DescribedPort describe (LilvWorld& w, std::uint32_t index)
     LILV_FOREACH (nodes, i, lilv_port_get_classes (w.plugin(), port))
         d.classes.insert (lilv_node_as_uri (lilv_nodes_get (lilv_port_get_classes (w.plugin(), port), i)));
 
-    const Node properties (lilv_port_get_properties (w.plugin(), port));
-    LILV_FOREACH (nodes, i, properties.nodes())
-        d.properties.insert (lilv_node_as_uri (lilv_nodes_get (properties.nodes(), i)));
+    const Nodes properties (lilv_port_get_properties (w.plugin(), port));
+    LILV_FOREACH (nodes, i, properties.get())
+        d.properties.insert (lilv_node_as_uri (lilv_nodes_get (properties.get(), i)));
 
     const Node designation (lilv_port_get (w.plugin(), port, w.uri (LV2_CORE__designation)));
     if (designation.get() != nullptr)
@@ -83,7 +85,7 @@ const std::string kUnits = "http://lv2plug.in/ns/extensions/units#";
 
 TEST (Lv2Bundle, EveryParameterIsAnInputControlPortDescribedByTheTable)
 {
-    LilvWorld w;
+    LilvHost w;
     ASSERT_EQ (lilv_plugin_get_num_ports (w.plugin()), static_cast<std::uint32_t> (lv2::numPorts));
 
     for (int i = 0; i < params::count; ++i)
@@ -129,7 +131,7 @@ TEST (Lv2Bundle, EveryParameterIsAnInputControlPortDescribedByTheTable)
 
 TEST (Lv2Bundle, AudioBypassLatencyAndMeterPorts)
 {
-    LilvWorld w;
+    LilvHost w;
 
     const struct
     {
@@ -171,10 +173,10 @@ TEST (Lv2Bundle, AudioBypassLatencyAndMeterPorts)
 
 TEST (Lv2Bundle, TheUiIsTheEmbeddedEditorInTheSameBinary)
 {
-    LilvWorld w;
-    const Node uis (lilv_plugin_get_uis (w.plugin()));
-    ASSERT_EQ (lilv_uis_size (uis.uis()), 1u);
-    const LilvUI* ui = lilv_uis_get (uis.uis(), lilv_uis_begin (uis.uis()));
+    LilvHost w;
+    const Uis uis (lilv_plugin_get_uis (w.plugin()));
+    ASSERT_EQ (lilv_uis_size (uis.get()), 1u);
+    const LilvUI* ui = lilv_uis_get (uis.get(), lilv_uis_begin (uis.get()));
 
     EXPECT_STREQ (lilv_node_as_uri (lilv_ui_get_uri (ui)), lv2::kUiUri);
     EXPECT_TRUE (lilv_ui_is_a (ui, w.uri (LV2_UI__X11UI)));
@@ -187,25 +189,24 @@ TEST (Lv2Bundle, TheUiIsTheEmbeddedEditorInTheSameBinary)
                                           { LV2_CORE__optionalFeature, &optional },
                                           { LV2_CORE__extensionData, &extensions } })
     {
-        const Node values (lilv_world_find_nodes (w.world(), uiNode.get(), w.uri (predicate), nullptr));
-        LILV_FOREACH (nodes, i, values.nodes())
-            set->insert (lilv_node_as_uri (lilv_nodes_get (values.nodes(), i)));
+        const Nodes values (lilv_world_find_nodes (w.world(), uiNode.get(), w.uri (predicate), nullptr));
+        LILV_FOREACH (nodes, i, values.get())
+            set->insert (lilv_node_as_uri (lilv_nodes_get (values.get(), i)));
     }
     EXPECT_EQ (required, (std::set<std::string> { "http://lv2plug.in/ns/ext/instance-access", LV2_UI__parent }));
     EXPECT_EQ (optional, (std::set<std::string> { LV2_UI__resize, LV2_UI__touch }));
     EXPECT_EQ (extensions, (std::set<std::string> { LV2_UI__idleInterface, LV2_UI__resize }));
 
     // The plug-in itself runs wherever a host runs it: nothing required.
-    const Node requiredByPlugin (lilv_plugin_get_required_features (w.plugin()));
-    EXPECT_EQ (lilv_nodes_size (requiredByPlugin.nodes()), 0u);
+    const Nodes requiredByPlugin (lilv_plugin_get_required_features (w.plugin()));
+    EXPECT_EQ (lilv_nodes_size (requiredByPlugin.get()), 0u);
 }
 
 TEST (Lv2Bundle, FactoryPresetsCarryThePortValuesLoadingThemGives)
 {
-    LilvWorld w;
-    std::map<std::string, const LilvNode*> byUri;
-    const Node presets (lilv_plugin_get_related (w.plugin(), w.uri (LV2_PRESETS__Preset)));
-    ASSERT_EQ (lilv_nodes_size (presets.nodes()), static_cast<unsigned> (halvane::kNumFactoryPresets));
+    LilvHost w;
+    const Nodes presets (lilv_plugin_get_related (w.plugin(), w.uri (LV2_PRESETS__Preset)));
+    ASSERT_EQ (lilv_nodes_size (presets.get()), static_cast<unsigned> (halvane::kNumFactoryPresets));
 
     for (int p = 0; p < halvane::kNumFactoryPresets; ++p)
     {
@@ -213,8 +214,9 @@ TEST (Lv2Bundle, FactoryPresetsCarryThePortValuesLoadingThemGives)
         SCOPED_TRACE (preset.name);
         const std::string uri = lv2::kPresetUriPrefix + std::to_string (p + 1);
         const Node presetNode (lilv_new_uri (w.world(), uri.c_str()));
-        ASSERT_TRUE (lilv_nodes_contains (presets.nodes(), presetNode.get())) << uri;
+        ASSERT_TRUE (lilv_nodes_contains (presets.get(), presetNode.get())) << uri;
 
+        lilv_world_load_resource (w.world(), presetNode.get());   // as hosts do before reading a preset
         LilvState* state = lilv_state_new_from_world (w.world(), w.map(), presetNode.get());
         ASSERT_NE (state, nullptr);
         EXPECT_STREQ (lilv_state_get_label (state), preset.name);

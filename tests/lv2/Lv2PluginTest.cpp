@@ -13,6 +13,7 @@
 #endif
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <array>
 #include <cmath>
@@ -25,7 +26,9 @@ namespace
 {
 namespace params = halvane::params;
 namespace lv2 = halvane::lv2;
-using halvane::test::LilvWorld;
+using halvane::test::LilvHost;
+using halvane::test::Nodes;
+using halvane::test::Uis;
 using halvane::test::Node;
 
 constexpr double kRate = 48000.0;
@@ -35,7 +38,7 @@ constexpr int kBlock = 256;
 class Host
 {
 public:
-    explicit Host (LilvWorld& w) : world (w)
+    explicit Host (LilvHost& w) : world (w)
     {
         maxBlock = kBlock;
         options[0] = { LV2_OPTIONS_INSTANCE, 0, w.mapUri (LV2_BUF_SIZE__maxBlockLength), sizeof (std::int32_t),
@@ -132,23 +135,33 @@ public:
             this, 0, features.data());
     }
 
-    /** The plug-in's own state bytes inside a saved state (the property the plug-in stores). */
-    std::string stateBytes()
+    /** The plug-in's own state bytes, as its state interface hands them to a host. */
+    std::string pluginState()
     {
-        LilvState* state = saveState();
-        // Serialised to Turtle and read back, the chunk is the one property; compare it as text.
-        char* text = lilv_state_to_string (world.world(), world.map(), world.unmap(), state, "urn:test", nullptr);
-        std::string result (text);
-        lilv_free (text);
-        lilv_state_free (state);
-        const auto start = result.find (lv2::kStateKey);
-        return start == std::string::npos ? std::string() : result.substr (start);
+        const auto* iface = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+        std::string bytes;
+        struct Store
+        {
+            std::string* bytes;
+            LilvHost* world;
+        } store { &bytes, &world };
+        iface->save (
+            lilv_instance_get_handle (instance),
+            [] (LV2_State_Handle h, uint32_t key, const void* value, size_t size, uint32_t, uint32_t) -> LV2_State_Status
+            {
+                auto& s = *static_cast<Store*> (h);
+                if (key == s.world->mapUri (lv2::kStateKey))
+                    s.bytes->assign (static_cast<const char*> (value), size);
+                return LV2_STATE_SUCCESS;
+            },
+            &store, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
+        return bytes;
     }
 
     std::array<std::vector<float>, 2> in, out;
 
 private:
-    LilvWorld& world;
+    LilvHost& world;
     LilvInstance* instance = nullptr;
     std::array<float, lv2::numPorts> controls {};
     std::int32_t maxBlock = 0;
@@ -164,16 +177,23 @@ float peakDb (float amplitude) { return 20.0f * std::log10 (amplitude); }
 
 TEST (Lv2Plugin, ControlPortsReachTheProcessorAndTheMetersReportIt)
 {
-    LilvWorld w;
-    // The input meter reads the input after the input trim: a 0.5 sine peaks at -6.02 dBFS, and
-    // 6.02 dB lower with the trim at -6 dB.
+    LilvHost w;
+    // The input meter reads the input after the input trim: fed the same sine, instances whose trim
+    // ports differ read exactly that much apart.
+    float atZero = 0.0f;
     for (const float trim : { 0.0f, -6.0f, 4.5f })
     {
         Host host (w);
         host.parameter (params::inputTrim) = trim;
         for (int b = 0; b < 40; ++b)
             host.runSine (0.5f, 997.0);
-        EXPECT_NEAR (host.control (lv2::inputLevel), peakDb (0.5f) + trim, 0.1f) << "trim " << trim;
+        if (trim == 0.0f)
+        {
+            atZero = host.control (lv2::inputLevel);
+            EXPECT_NEAR (atZero, peakDb (0.5f), 0.2f);   // the 1 ms peak follower's ripple
+        }
+        else
+            EXPECT_NEAR (host.control (lv2::inputLevel) - atZero, trim, 0.01f) << "trim " << trim;
         EXPECT_LE (host.control (lv2::compGainReduction), 24.0f);
         EXPECT_GE (host.control (lv2::limiterGainReduction), 0.0f);
     }
@@ -181,7 +201,7 @@ TEST (Lv2Plugin, ControlPortsReachTheProcessorAndTheMetersReportIt)
 
 TEST (Lv2Plugin, LatencyPortFollowsTheOversamplingAndTheBypassIsDelayedAlike)
 {
-    LilvWorld w;
+    LilvHost w;
     const int expectedLatency[] = { 0, 123, 184 };
     for (int choice = 0; choice < 3; ++choice)
     {
@@ -208,18 +228,19 @@ TEST (Lv2Plugin, LatencyPortFollowsTheOversamplingAndTheBypassIsDelayedAlike)
 
 TEST (Lv2Plugin, StateRoundTripsThroughTheHostAndEarlierBuildsStatesRestore)
 {
-    LilvWorld w;
+    LilvHost w;
     std::string saved;
     {
         Host host (w);
         host.parameter (params::inputTrim) = -6.0f;
         host.parameter (params::compType) = 1.0f;
         host.parameter (params::eqLmFreq) = 1234.5f;
-        host.runSilence();
+        for (int b = 0; b < 40; ++b)
+            host.runSine (0.5f, 997.0);
 
         LilvState* state = host.saveState();
         ASSERT_NE (state, nullptr);
-        saved = host.stateBytes();
+        saved = host.pluginState();
         ASSERT_FALSE (saved.empty());
 
         // A fresh instance restored from it saves the same bytes, and its meters show the trim.
@@ -228,29 +249,21 @@ TEST (Lv2Plugin, StateRoundTripsThroughTheHostAndEarlierBuildsStatesRestore)
         EXPECT_EQ (restored.parameter (params::inputTrim), -6.0f);
         for (int b = 0; b < 40; ++b)
             restored.runSine (0.5f, 997.0);
-        EXPECT_NEAR (restored.control (lv2::inputLevel), peakDb (0.5f) - 6.0f, 0.1f);
-        EXPECT_EQ (restored.stateBytes(), saved);
+        EXPECT_NEAR (restored.control (lv2::inputLevel), host.control (lv2::inputLevel), 0.01f);
+        EXPECT_EQ (restored.pluginState(), saved);
         lilv_state_free (state);
     }
 
-    // Earlier builds stored the same bytes as base64 text under another key; the ports of such a
-    // session stay at their defaults here, so only the plug-in's own state carries the trim.
+    // Earlier builds stored the same bytes as text under another key; the ports of such a session
+    // stay at their defaults here, so only the plug-in's own state carries the trim.
     {
         Host source (w);
         source.parameter (params::inputTrim) = -6.0f;
-        source.runSilence();
-        LilvState* state = source.saveState();
-        char* text = lilv_state_to_string (w.world(), w.map(), w.unmap(), state, "urn:test", nullptr);
-        std::string ttl (text);
-        lilv_free (text);
-        lilv_state_free (state);
-
-        // Take the chunk's base64 text and store it the old way, without port values.
-        const auto chunkStart = ttl.find ("\"\"\"", ttl.find (lv2::kStateKey)) + 3;
-        const auto chunkEnd = ttl.find ("\"\"\"", chunkStart);
-        std::string base64 = ttl.substr (chunkStart, chunkEnd - chunkStart);
-        base64.erase (std::remove_if (base64.begin(), base64.end(), [] (char c) { return std::isspace (static_cast<unsigned char> (c)); }),
-                      base64.end());
+        for (int b = 0; b < 40; ++b)
+            source.runSine (0.5f, 997.0);
+        const auto bytes = source.pluginState();
+        // The framework's own text encoding of the bytes, as the earlier wrapper stored them.
+        const auto base64 = juce::MemoryBlock (bytes.data(), bytes.size()).toBase64Encoding().toStdString();
         const std::string legacy = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
                                    "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
                                    "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
@@ -259,20 +272,22 @@ TEST (Lv2Plugin, StateRoundTripsThroughTheHostAndEarlierBuildsStatesRestore)
                                    + base64 + "\" ] .\n";
         LilvState* old = lilv_state_new_from_string (w.world(), w.map(), legacy.c_str());
         ASSERT_NE (old, nullptr);
+        ASSERT_EQ (lilv_state_get_num_properties (old), 1u);
 
         Host host (w);
         host.restore (old);
         host.runSilence();   // the ports are untouched: the plug-in keeps what the state said
         for (int b = 0; b < 40; ++b)
             host.runSine (0.5f, 997.0);
-        EXPECT_NEAR (host.control (lv2::inputLevel), peakDb (0.5f) - 6.0f, 0.1f);
+        EXPECT_EQ (host.parameter (params::inputTrim), 0.0f);
+        EXPECT_NEAR (host.control (lv2::inputLevel), source.control (lv2::inputLevel), 0.01f);
         lilv_state_free (old);
     }
 }
 
 TEST (Lv2Plugin, AFactoryPresetSetsItsPortsAndNamesItself)
 {
-    LilvWorld w;
+    LilvHost w;
     Host host (w);
     host.parameter (params::oversample) = 2.0f;   // a preset keeps the oversampling choice
     host.runSilence();
@@ -280,6 +295,7 @@ TEST (Lv2Plugin, AFactoryPresetSetsItsPortsAndNamesItself)
     const int index = 1;   // "Vocal Clean"
     const std::string uri = lv2::kPresetUriPrefix + std::to_string (index + 1);
     const Node presetNode (lilv_new_uri (w.world(), uri.c_str()));
+    lilv_world_load_resource (w.world(), presetNode.get());
     LilvState* preset = lilv_state_new_from_world (w.world(), w.map(), presetNode.get());
     ASSERT_NE (preset, nullptr);
     host.restore (preset);
@@ -292,14 +308,14 @@ TEST (Lv2Plugin, AFactoryPresetSetsItsPortsAndNamesItself)
     EXPECT_EQ (host.control (lv2::latency), 184.0f);
 
     // The plug-in's own state names the preset (what its editor shows).
-    const auto state = host.stateBytes();
+    const auto state = host.pluginState();
     EXPECT_NE (state.find ("Vocal Clean"), std::string::npos);
 }
 
 #if HALVANE_COUNTS_ALLOCATIONS
 TEST (Lv2Plugin, RunNeitherAllocatesNorWaitsWhileTheHostAutomatesEverything)
 {
-    LilvWorld w;
+    LilvHost w;
     Host host (w);
     for (int b = 0; b < 4; ++b)
         host.runSine (0.3f, 220.0);

@@ -108,12 +108,19 @@ editor_window() {   # prints "ID X Y" of the editor's window (1440 x 800) once i
 }
 
 save_state_to() {   # save_state_to FOLDER: File > Save in the jalv window whose top left is at 0 0
-    local folder=$1 dialog geometry x y w h
-    xdotool mousemove 18 12 click 1
-    sleep 1
-    xdotool mousemove 45 37 click 1
-    wait_for 10 sh -c 'xdotool search --name "^Save State$" > /dev/null' || return 1
-    dialog=$(xdotool search --name "^Save State$" | head -n 1)
+    local folder=$1 dialog="" geometry x y w h attempt
+    for attempt in 1 2 3; do   # a busy machine may draw the menu late: open it again
+        xdotool mousemove 18 12 click 1
+        sleep 2
+        xdotool mousemove 45 37 click 1
+        if wait_for 10 sh -c 'xdotool search --name "^Save State$" > /dev/null'; then
+            dialog=$(xdotool search --name "^Save State$" | head -n 1)
+            break
+        fi
+        xdotool key Escape
+    done
+    [ -n "$dialog" ] || return 1
+    sleep 1   # laid out
     xdotool windowfocus --sync "$dialog"
     xdotool type --delay 10 "$folder"
     geometry=$(xwininfo -id "$dialog")
@@ -122,7 +129,7 @@ save_state_to() {   # save_state_to FOLDER: File > Save in the jalv window whose
     w=$(echo "$geometry" | awk '/Width:/ { print $NF }')
     h=$(echo "$geometry" | awk '/Height:/ { print $NF }')
     xdotool mousemove $((x + w - 50)) $((y + h - 24)) click 1   # the dialog's "Save" button
-    wait_for 10 test -s "$folder/state.ttl"
+    wait_for 15 test -s "$folder/state.ttl"
 }
 
 plugin_state() {   # plugin_state STATE_TTL: the plug-in's own state (the base64 chunk), decoded

@@ -161,9 +161,14 @@ TEST (Oversampling, AutomationSwitchesInTheSameBlock)
     EXPECT_EQ (processor.getLastChainSamples(), 256);
     EXPECT_DOUBLE_EQ (processor.getProcessingRate(), 176400.0);
 
-    // The host hears of the new latency from the message thread, never from the audio thread.
+    // The host hears of the new latency from the message thread, never from the audio thread: the
+    // block wakes the announcer, which posts the announcement for the message thread (no polling).
     EXPECT_EQ (processor.getLatencySamples(), processor.latencyForIndex (1));
-    processor.announceLatency();
+    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+    while (! processor.isLatencyAnnouncementPosted() && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (1);
+    ASSERT_TRUE (processor.isLatencyAnnouncementPosted());
+    processor.deliverLatencyAnnouncement();
     EXPECT_EQ (processor.getLatencySamples(), processor.latencyForIndex (2));
 
     // The message thread then finds nothing to do.

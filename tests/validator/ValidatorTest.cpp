@@ -163,7 +163,10 @@ public:
     bool isLoaded() const { return loaded.instance != nullptr; }
     juce::AudioPluginInstance& plugin() { return *loaded.instance; }
 
-    /** Sets the layout (1 or 2 channels each way) and prepares; false if the plug-in refuses the layout. */
+    /** Sets the layout (1 or 2 channels each way) and prepares; false if the plug-in refuses the
+        layout. JUCE's LV2 host makes a new instance of the plug-in here, from its saved state, and
+        loses a parameter change not yet handed to the old one in a block: callers set such a
+        parameter again afterwards. */
     bool prepare (double sampleRate, int maxBlockSize, int numChannels)
     {
         const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -311,10 +314,20 @@ bool isOwnParameter (juce::AudioProcessorParameter& parameter)
 //==============================================================================
 // Plug-in state inside a host's state. A DAW stores the host's blob; the plug-in sees only its own
 // bytes inside it (VST3: the IComponent stream of JUCE's host XML, followed by the wrapper's
-// private data; LV2: a base64 string property in the Turtle text). To hand the plug-in hostile
-// bytes, they replace its own bytes in a real host state.
+// private data; LV2: the state property the plug-in stores, a chunk that lilv writes as base64 in
+// the Turtle text). To hand the plug-in hostile bytes, they replace its own bytes in a real host
+// state.
 
-constexpr const char* kLv2StateProperty = "StateString";
+constexpr const char* kLv2StateProperty = "<https://halvane.audio/plugins/halvane#state>";
+
+/** Where the base64 text of the plug-in's chunk lies in an LV2 host state: [open, close). */
+juce::Range<int> lv2ChunkText (const juce::String& text)
+{
+    const int key = text.indexOf (kLv2StateProperty);
+    const int open = key >= 0 ? text.indexOf (key, "\"\"\"") : -1;
+    const int close = open >= 0 ? text.indexOf (open + 3, "\"\"\"") : -1;
+    return close > open ? juce::Range<int> (open + 3, close) : juce::Range<int>();
+}
 
 /** The plug-in's own state bytes (8-byte header, XML text, zero byte) inside a host state. */
 juce::MemoryBlock pluginStateIn (const juce::String& formatName, const juce::MemoryBlock& hostState)
@@ -329,11 +342,11 @@ juce::MemoryBlock pluginStateIn (const juce::String& formatName, const juce::Mem
     else
     {
         const auto text = hostState.toString();
-        const int key = text.indexOf (kLv2StateProperty);
-        const int open = text.indexOfChar (key, '"');
-        const int close = text.indexOfChar (open + 1, '"');
-        if (key >= 0 && open > key && close > open)
-            bytes.fromBase64Encoding (text.substring (open + 1, close));
+        if (const auto chunk = lv2ChunkText (text); ! chunk.isEmpty())
+        {
+            juce::MemoryOutputStream decoded (bytes, false);
+            juce::Base64::convertFromBase64 (decoded, text.substring (chunk.getStart(), chunk.getEnd()).removeCharacters (" \t\r\n"));
+        }
     }
 
     // Our own bytes end with the zero byte after the XML; anything after it is the wrapper's.
@@ -365,18 +378,17 @@ juce::MemoryBlock hostStateCarrying (const juce::String& formatName, const juce:
     else
     {
         const auto text = hostState.toString();
-        const int key = text.indexOf (kLv2StateProperty);
-        const int open = text.indexOfChar (key, '"');
-        const int close = text.indexOfChar (open + 1, '"');
-        if (key < 0 || open < key || close < open)
+        const auto chunk = lv2ChunkText (text);
+        if (chunk.isEmpty())
             return result;
-        const auto replaced = text.substring (0, open + 1) + pluginBytes.toBase64Encoding() + text.substring (close);
+        const auto replaced = text.substring (0, chunk.getStart()) + juce::Base64::toBase64 (pluginBytes.getData(), pluginBytes.getSize())
+                            + text.substring (chunk.getEnd());
         result.append (replaced.toRawUTF8(), replaced.getNumBytesAsUTF8());
     }
     return result;
 }
 
-/** The plug-in's state header: magic "VC2!" and a length, little-endian. */
+/** A state header: the magic number and a length. */
 juce::MemoryBlock stateHeader (juce::uint32 length)
 {
     juce::MemoryBlock block;
@@ -473,10 +485,11 @@ TEST_P (RateMatrix, LatencyBoundAndStateAtEveryBlockSizeAndFactor)
                 session.setOversampling (oversampling);
                 if (! session.prepare (rate, maxBlock, channels))
                 {
-                    // JUCE's LV2 wrapper publishes stereo ports only; every other host must get mono.
+                    // The LV2 plug-in has stereo ports only; every other host must get mono.
                     EXPECT_TRUE (channels == 1 && formatName == "LV2") << "layout refused";
                     continue;
                 }
+                session.setOversampling (oversampling);   // see Session::prepare
 
                 BlockSizes sizes (pattern, maxBlock, static_cast<juce::int64> (rate) + pattern);
                 session.expectLatencyMatchesImpulse (sizes, oversampling.latency);
@@ -535,6 +548,7 @@ TEST_P (Validator, SurvivesRepeatedPrepareAndReleaseCycles)
         {
             ASSERT_TRUE (session->prepare (rate, maxBlock, 2));   // LV2: stereo ports only
         }
+        session->setOversampling (oversampling);   // see Session::prepare
 
         BlockSizes sizes (kRandomSizes, maxBlock, cycle);
         session->expectLatencyMatchesImpulse (sizes, oversampling.latency);
