@@ -2,7 +2,8 @@
 // one touching anything. Loads N instances of the LV2 or VST3 binary through JUCE's hosting (in
 // this process, as a host would), runs an audio thread that hands each of them a 512-sample block
 // of silence every 10.7 ms (48 kHz), optionally opens every editor (needs a display), lets it
-// settle, then counts for each thread of the process its wake-ups (context switches) and CPU time
+// settle, then counts for each thread of the process its wake-ups (voluntary context switches: a
+// preemption by another busy program is not a wake-up) and CPU time
 // from /proc. The audio thread is reported apart; "beyond audio" is every other thread, the host's
 // own (this program's message loop, which sleeps until an event arrives) included, so the same
 // figures with no instance are printed first for comparison.
@@ -31,7 +32,7 @@ namespace
 struct ThreadSample
 {
     std::string name;
-    long long switches = 0;   // voluntary + involuntary context switches
+    long long switches = 0;   // voluntary context switches: each time the thread slept and was woken
     long long cpuTicks = 0;   // user + system
 };
 
@@ -45,7 +46,7 @@ std::map<int, ThreadSample> sampleThreads()
         ThreadSample s;
         s.name = dir.getChildFile ("comm").loadFileAsString().trim().toStdString();
         for (const auto& line : juce::StringArray::fromLines (dir.getChildFile ("status").loadFileAsString()))
-            if (line.startsWith ("voluntary_ctxt_switches") || line.startsWith ("nonvoluntary_ctxt_switches"))
+            if (line.startsWith ("voluntary_ctxt_switches"))
                 s.switches += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
         // Fields after the parenthesised name: utime and stime are the 12th and 13th.
         const auto stat = dir.getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false);
