@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Wake-ups per second and CPU of idle LV2 plug-ins in jalv, a real LV2 host, on a JACK dummy server
+# of its own (48 kHz, 512 frames: 93.75 audio cycles per second), silence in: N instances of the
+# plug-in (one jalv each), console jalv (no UI) or jalv.gtk3 (the plug-in's UI open; needs a
+# display). The same for a reference plug-in gives what the host and the audio callback cost alone.
+# Counts voluntary context switches (each a sleep ended by a wake-up) and CPU time of every thread
+# of every jalv, from /proc.
+#
+#   tools/lv2-idle-cost.sh [--instances N] [--seconds S] [--ui] [--uri URI] [--lv2-path PATH]
+#   tools/lv2-idle-cost.sh --uri http://gareus.org/oss/lv2/darc#stereo    # x42's darc (x42-plugins)
+#   tests/support/run-with-xvfb.sh tools/lv2-idle-cost.sh --ui --instances 16
+set -euo pipefail
+
+instances=1 seconds=20 ui=0
+uri=https://halvane.audio/plugins/halvane
+lv2_path="$(cd "$(dirname "$0")/.." && pwd)/build/plugin/Halvane_artefacts/Release/LV2"
+while [ $# -gt 0 ]; do
+    case $1 in
+        --instances) instances=$2; shift 2 ;;
+        --seconds) seconds=$2; shift 2 ;;
+        --ui) ui=1; shift ;;
+        --uri) uri=$2; shift 2 ;;
+        --lv2-path) lv2_path=$2; shift 2 ;;
+        *) echo "lv2-idle-cost.sh: unknown option $1" >&2; exit 2 ;;
+    esac
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/halvane-idle-XXXXXX")
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+export LV2_PATH="$lv2_path:/usr/lib/lv2" HOME="$work" GSETTINGS_BACKEND=memory
+export JACK_NO_AUDIO_RESERVATION=1 JACK_DEFAULT_SERVER="halvane-idle-$$"
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.2; done
+
+hosts=()
+for i in $(seq "$instances"); do
+    mkfifo "$work/in$i"
+    if [ "$ui" -eq 1 ]; then
+        jalv.gtk3 -n "idle$i" "$uri" < "$work/in$i" > "$work/out$i" 2>&1 &
+    else
+        jalv -n "idle$i" "$uri" < "$work/in$i" > "$work/out$i" 2>&1 &
+    fi
+    hosts+=($!)
+    pids+=($!)
+    exec {fd}> "$work/in$i"   # keeps the console's input open
+done
+sleep 8   # loaded, windows drawn, meters at rest
+
+sample() {   # prints "tid comm voluntary_switches cpu_ticks" for every thread of every jalv
+    for p in "${hosts[@]}"; do
+        for t in /proc/"$p"/task/*; do
+            [ -r "$t/status" ] || continue
+            echo "${t##*/} $(tr ' ' '_' < "$t/comm") $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$t/status") $(awk '{ print $14 + $15 }' "$t/stat")"
+        done
+    done
+}
+sample > "$work/before"
+sleep "$seconds"
+sample > "$work/after"
+
+awk -v s="$seconds" -v hz="$(getconf CLK_TCK)" -v n="$instances" -v cycles=93.75 -v ui="$ui" -v uri="$uri" '
+    NR == FNR { w0[$1] = $3; c0[$1] = $4; next }
+    {
+        w = ($3 - w0[$1]) / s; c = 100 * ($4 - c0[$1]) / hz / s
+        total += w; cpu += c
+        byName[$2] += w; cpuByName[$2] += c
+        # The JACK process thread of each jalv wakes once per audio cycle: it is the busiest.
+        if (w > cycles * 0.8 && w < cycles * 1.2) { audio += w; audioCpu += c }
+    }
+    END {
+        printf "%s, %d instance(s), %s, %d s\n", uri, n, ui ? "UI open (jalv.gtk3)" : "no UI (console jalv)", s
+        printf "  all threads:           %8.1f wake-ups/s  %6.2f %% CPU\n", total, cpu
+        printf "  audio callbacks:       %8.1f wake-ups/s  %6.2f %% CPU\n", audio, audioCpu
+        printf "  beyond the callbacks:  %8.1f wake-ups/s  %6.2f %% CPU\n", total - audio, cpu - audioCpu
+        for (name in byName) if (byName[name] > 0) printf "    %-18s %8.1f wake-ups/s  %6.2f %% CPU\n", name, byName[name], cpuByName[name]
+    }' "$work/before" "$work/after"
