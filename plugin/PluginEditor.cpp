@@ -1,6 +1,7 @@
 #include "plugin/PluginEditor.h"
 
 #include "plugin/DebugLog.h"
+#include "plugin/EditorZoom.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/ParameterTable.h"
 #include "plugin/PanelMath.h"
@@ -60,7 +61,8 @@ HalvaneEditor::HalvaneEditor (HalvaneProcessor& owner)
 
     addAndMakeVisible (content);
     content.setSize (editor::kDesignWidth, editor::kDesignHeight);
-    setSize (editor::kDesignWidth, editor::kDesignHeight);
+    const auto zoomPercent = halvane::zoom::loadPercent();   // the size this user chose last
+    setSize (halvane::zoom::width (zoomPercent), halvane::zoom::height (zoomPercent));
 
     infoButton.setComponentID ("infoButton");
     infoButton.setLookAndFeel (&lookAndFeel);
@@ -158,6 +160,7 @@ HalvaneEditor::HalvaneEditor (HalvaneProcessor& owner)
     startTimer (kTimerPeriodMs);
 
     setupTopBar();
+    setupZoomButtons();
     refreshPresetList();
     const auto presetName = processorRef.getPresetName();
     if (presetName.isNotEmpty())
@@ -343,6 +346,32 @@ void HalvaneEditor::setupPresetButton (juce::TextButton& button, const juce::Str
     content.addAndMakeVisible (button);
 }
 
+void HalvaneEditor::setupZoomButtons()
+{
+    for (size_t i = 0; i < zoomButtons.size(); ++i)
+    {
+        const auto percent = halvane::zoom::kPercents[i];
+        const auto text = juce::String (percent) + "%";
+        setupPresetButton (zoomButtons[i], "zoomButtons" + juce::String (i), text, "Zoom " + text, kTextColour);
+        zoomButtons[i].onClick = [this, percent] { chooseZoom (percent); };
+    }
+}
+
+void HalvaneEditor::chooseZoom (int percent)
+{
+    // The wrapper passes the new size on to the host (VST3: the plug-in frame; LV2: ui:resize; the
+    // Standalone: its window), and resized() lights the button.
+    setSize (halvane::zoom::width (percent), halvane::zoom::height (percent));
+    halvane::zoom::storePercent (percent);
+}
+
+void HalvaneEditor::showZoom()
+{
+    const auto shown = halvane::zoom::percentShownAt (getWidth());
+    for (size_t i = 0; i < zoomButtons.size(); ++i)
+        zoomButtons[i].setToggleState (halvane::zoom::kPercents[i] == shown, juce::dontSendNotification);
+}
+
 //==============================================================================
 void HalvaneEditor::paint (juce::Graphics& g)
 {
@@ -358,6 +387,8 @@ void HalvaneEditor::resized()
 
     for (auto* child : content.getChildren())
         child->setBounds (editor::designBounds (child->getComponentID()));
+
+    showZoom();
 }
 
 void HalvaneEditor::paintContent (juce::Graphics& g)

@@ -10,11 +10,15 @@
 // parameters (host automation, presets), enables and dims controls by section switch and
 // compressor type, updates the preset box's text and repaints the animated areas.
 //
+// The zoom buttons in the top band set the window to half, three quarters or the full design
+// size and remember the choice for the next editor (EditorZoom.h); the lit button shows the zoom
+// the window is at, none while a dragged size lies between them.
+//
 // Threads: everything here runs on the message thread. The processor's meter values are relaxed
 // atomics written by the audio thread; parameters are read through the parameter state's atomics.
 //
-// Member order matters: it fixes destruction order (content, look-and-feel, attachments, overlay,
-// top bar, meters, controls), so that no attachment outlives its control.
+// Member order matters: it fixes destruction order (content, look-and-feel, attachments, zoom
+// buttons, overlay, top bar, meters, controls), so that no attachment outlives its control.
 
 #include "plugin/ParameterTable.h"
 #include "ui/NeedleVuMeter.h"
@@ -85,6 +89,13 @@ private:
     void setupTopBar();
     void setupPresetButton (juce::TextButton& button, const juce::String& componentId, const juce::String& text,
                             const juce::String& title, juce::Colour textOffColour);
+    void setupZoomButtons();
+
+    /** Sets the window to a zoom (percent) and stores the choice for the next editor. */
+    void chooseZoom (int percent);
+
+    /** Lights the zoom button of the window's size, if any. */
+    void showZoom();
 
     /** Writes a choice index to a choice parameter as one complete change gesture. */
     void writeChoice (const juce::String& parameterId, int index);
@@ -172,6 +183,8 @@ private:
 
     juce::TextButton infoButton;
     std::unique_ptr<PluginInfoOverlay> infoOverlay;   // empty while no overlay is shown
+
+    std::array<juce::TextButton, 3> zoomButtons;      // one per halvane::zoom::kPercents entry
 
     // The 29 knobs with their parameters, in panel order, for their wells, scales and readout.
     struct Knob

@@ -1,10 +1,12 @@
 #pragma once
 
 // Shared by the editor tests: a folder of the test's own, an editor on a fresh processor with its
-// debug log moved into that folder, finding controls by component id, synthetic mouse input, and a
-// recorder of what the host would see (parameter changes and change gestures).
+// debug log moved into that folder, a guard that moves the editor's settings to a file of the
+// test's own, finding controls by component id, synthetic mouse input, and a recorder of what the
+// host would see (parameter changes and change gestures).
 
 #include "plugin/DebugLog.h"
+#include "plugin/EditorZoom.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "tests/support/ScopedTempFolder.h"
@@ -55,6 +57,23 @@ public:
     ~ScopedDebugLogFile() { halvane::debuglog::setPath ({}); }
     ScopedDebugLogFile (const ScopedDebugLogFile&) = delete;
     ScopedDebugLogFile& operator= (const ScopedDebugLogFile&) = delete;
+};
+
+/** Sends the editor's settings (the zoom choice) to a file of the test's own for the guard's life,
+    then back where they were. */
+class ScopedZoomSettingsFile
+{
+public:
+    explicit ScopedZoomSettingsFile (const juce::File& file) : previous (halvane::zoom::settingsFile())
+    {
+        halvane::zoom::setSettingsFile (file);
+    }
+    ~ScopedZoomSettingsFile() { halvane::zoom::setSettingsFile (previous); }
+    ScopedZoomSettingsFile (const ScopedZoomSettingsFile&) = delete;
+    ScopedZoomSettingsFile& operator= (const ScopedZoomSettingsFile&) = delete;
+
+private:
+    juce::File previous;
 };
 
 /** A mouse event from the desktop's mouse at a position in a component. */
