@@ -411,9 +411,9 @@ void HalvaneEditor::paintContent (juce::Graphics& g)
     }
     g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / pixelScale));
 
-    panel::drawTubeGlow (g, processorRef.getTubeCompression());
+    panel::drawTubeGlow (g, animated.tubeCompression);
     panel::drawEqDisplay (g, panel::eqCurveSettings (processorRef.getValueTreeState()));
-    panel::drawGrLadder (g, grLevels[0], grLevels[1]);
+    panel::drawGrLadder (g, animated.compGainReductionDb[0], animated.compGainReductionDb[1]);
 }
 
 void HalvaneEditor::paintStaticLayer (juce::Graphics& g, bool vca)
@@ -500,10 +500,10 @@ void HalvaneEditor::paintContentOverChildren (juce::Graphics& g)
             panel::drawDimming (g, bounds);
 
     const int peakX[] = { 1097, 1115, 1143, 1161 };
-    for (size_t i = 0; i < peakLevels.size(); ++i)
-        panel::drawPeakLedBar (g, peakX[i], peakLevels[i]);
+    for (size_t i = 0; i < animated.peakDb.size(); ++i)
+        panel::drawPeakLedBar (g, peakX[i], animated.peakDb[i]);
 
-    panel::drawLimiterLamp (g, processorRef.isLimiterActive());
+    panel::drawLimiterLamp (g, animated.limiterActive);
     paintKnobReadout (g);
 }
 
@@ -523,19 +523,16 @@ void HalvaneEditor::paintKnobReadout (juce::Graphics& g)
 //==============================================================================
 void HalvaneEditor::timerCallback()
 {
-    grLevels = { processorRef.compGainReductionDb.get (0), processorRef.compGainReductionDb.get (1),
-                 processorRef.limiterGainReductionDb.get (0), processorRef.limiterGainReductionDb.get (1) };
+    // Each meter repaints itself when its needle moves.
     inputMeterL.advance (processorRef.inputRmsDb.get (0));
     inputMeterR.advance (processorRef.inputRmsDb.get (1));
     outputMeterL.advance (processorRef.outputRmsDb.get (0));
     outputMeterR.advance (processorRef.outputRmsDb.get (1));
-    peakLevels = { processorRef.inputPeakDb.get (0), processorRef.inputPeakDb.get (1),
-                   processorRef.outputPeakDb.get (0), processorRef.outputPeakDb.get (1) };
 
     syncButtonStates();
     applyEnablementAndDimming();
     updatePresetBoxText();
-    repaintAnimatedAreas();
+    updateAnimatedAreas();
 }
 
 int HalvaneEditor::choiceIndex (halvane::params::Index index) const
@@ -625,14 +622,43 @@ void HalvaneEditor::updatePresetBoxText()
         presetBox.setText (factoryPresetName (index), juce::dontSendNotification);
 }
 
-void HalvaneEditor::repaintAnimatedAreas()
+void HalvaneEditor::updateAnimatedAreas()
 {
-    content.repaint (446, 716, 262, 24);     // gain-reduction ladder
-    content.repaint (131, 234, 60, 60);      // tube glow
-    for (auto* meter : { &inputMeterL, &inputMeterR, &outputMeterL, &outputMeterR })
-        meter->repaint();
-    content.repaint (1077, 24, 102, 154);    // peak ladders
-    content.repaint (907, 590, 20, 20);      // limiter lamp
+    AnimatedValues now;
+    now.compGainReductionDb = { processorRef.compGainReductionDb.get (0), processorRef.compGainReductionDb.get (1) };
+    now.peakDb = { processorRef.inputPeakDb.get (0), processorRef.inputPeakDb.get (1),
+                   processorRef.outputPeakDb.get (0), processorRef.outputPeakDb.get (1) };
+    now.tubeCompression = processorRef.getTubeCompression();
+    now.limiterActive = processorRef.isLimiterActive();
+
+    // An area is repainted when its picture changes: a ladder's lit count, the glow's step, the lamp.
+    const auto changed = [&] (const auto& look)
+    {
+        return look (now) != look (animated);
+    };
+    const auto grLit = [] (const AnimatedValues& v)
+    {
+        return std::pair (panel::grLitCount (v.compGainReductionDb[0]), panel::grLitCount (v.compGainReductionDb[1]));
+    };
+    const auto peakLit = [] (const AnimatedValues& v)
+    {
+        std::array<int, 4> lit {};
+        std::transform (v.peakDb.begin(), v.peakDb.end(), lit.begin(), panel::peakLitCount);
+        return lit;
+    };
+    const auto glow = [] (const AnimatedValues& v) { return panel::tubeGlowStep (v.tubeCompression); };
+    const auto lamp = [] (const AnimatedValues& v) { return v.limiterActive; };
+
+    if (changed (grLit))
+        content.repaint (446, 716, 262, 24);     // gain-reduction ladder
+    if (changed (glow))
+        content.repaint (131, 234, 60, 60);      // tube glow
+    if (changed (peakLit))
+        content.repaint (1077, 24, 102, 154);    // peak ladders
+    if (changed (lamp))
+        content.repaint (907, 590, 20, 20);      // limiter lamp
+
+    animated = now;
 }
 
 //==============================================================================

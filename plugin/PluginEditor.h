@@ -8,7 +8,9 @@
 // parameter state's attachments; the compressor-type toggle and the button groups write their
 // parameter from their click actions, and a 33 ms timer brings them back in line with the
 // parameters (host automation, presets), enables and dims controls by section switch and
-// compressor type, updates the preset box's text and repaints the animated areas.
+// compressor type, updates the preset box's text and moves the meters. An animated area (a
+// needle, a ladder, the tube glow, the limiter lamp) is repainted only when what it shows
+// changed, so an editor on silence with its meters at rest repaints nothing.
 //
 // The zoom buttons in the top band set the window to half, three quarters or the full design
 // size and remember the choice for the next editor (EditorZoom.h); the lit button shows the zoom
@@ -43,7 +45,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** One tick of the 33 ms timer: meters, button states and dimming, preset box text, repaints. */
+    /** One tick of the 33 ms timer: meters, button states and dimming, preset box text, repaints
+        of the animated areas whose picture changed. */
     void timerCallback() override;
 
     /** The scaled component that holds every control (tests find controls in it by component id). */
@@ -105,7 +108,7 @@ private:
     void syncButtonStates();
     void applyEnablementAndDimming();
     void updatePresetBoxText();
-    void repaintAnimatedAreas();
+    void updateAnimatedAreas();
 
     // Painting steps.
     void paintStaticLayer (juce::Graphics&, bool vca);
@@ -166,9 +169,17 @@ private:
     std::array<juce::TextButton, 3> outTransformerButtons, oversampleButtons;
     juce::Label outTransformerCaption, oversampleCaption;
 
-    std::array<float, 4> grLevels {};     // dB: compressor L, R, limiter L, R (copied by the timer)
     NeedleVuMeter inputMeterL, inputMeterR, outputMeterL, outputMeterR;
-    std::array<float, 4> peakLevels {};   // dB: input L, R, output L, R (copied by the timer)
+
+    /** What the painted animated areas show, as the timer last read it from the processor. */
+    struct AnimatedValues
+    {
+        std::array<float, 2> compGainReductionDb { 0.0f, 0.0f };                 // L, R
+        std::array<float, 4> peakDb { -100.0f, -100.0f, -100.0f, -100.0f };     // input L, R, output L, R
+        float tubeCompression = 0.0f;                                            // 0 to 1
+        bool limiterActive = false;
+    };
+    AnimatedValues animated;
 
     juce::Slider temperatureKnob;
     juce::Label temperatureLabel;
