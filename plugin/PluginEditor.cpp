@@ -157,6 +157,8 @@ HalvaneEditor::HalvaneEditor (HalvaneProcessor& owner)
     }
 
     halvane::debuglog::appendEditorLine();
+    // Running from the start, as an editor that is never put in a window (drawn off screen) needs;
+    // stopped and started by the visibility watcher once the editor goes into a window.
     startTimer (kTimerPeriodMs);
 
     setupTopBar();
@@ -372,6 +374,14 @@ void HalvaneEditor::showZoom()
         zoomButtons[i].setToggleState (halvane::zoom::kPercents[i] == shown, juce::dontSendNotification);
 }
 
+void HalvaneEditor::updateTimerForVisibility()
+{
+    if (! windowVisibility.isOnScreen (*this))
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimer (kTimerPeriodMs);
+}
+
 //==============================================================================
 void HalvaneEditor::paint (juce::Graphics& g)
 {
@@ -393,6 +403,10 @@ void HalvaneEditor::resized()
 
 void HalvaneEditor::paintContent (juce::Graphics& g)
 {
+    // A paint while the timer is stopped: the host may have shown its window again without notice.
+    if (! isTimerRunning())
+        updateTimerForVisibility();
+
     // Everything under the controls that does not move is drawn once into the static layer, at the
     // pixel scale this context paints at; then the equaliser display, the tube glow and the
     // gain-reduction ladder go over it.
@@ -523,6 +537,15 @@ void HalvaneEditor::paintKnobReadout (juce::Graphics& g)
 //==============================================================================
 void HalvaneEditor::timerCallback()
 {
+    // A host can hide its window, and the editor in it, without the framework noticing (see
+    // NativeWindowVisibility): the tick finds out and stops the timer; the paint that comes when
+    // the window is shown again starts it.
+    if (getPeer() != nullptr && ! windowVisibility.isOnScreen (*this))
+    {
+        stopTimer();
+        return;
+    }
+
     // Each meter repaints itself when its needle moves.
     inputMeterL.advance (processorRef.inputRmsDb.get (0));
     inputMeterR.advance (processorRef.inputRmsDb.get (1));

@@ -10,7 +10,9 @@
 // parameters (host automation, presets), enables and dims controls by section switch and
 // compressor type, updates the preset box's text and moves the meters. An animated area (a
 // needle, a ladder, the tube glow, the limiter lamp) is repainted only when what it shows
-// changed, so an editor on silence with its meters at rest repaints nothing.
+// changed, so an editor on silence with its meters at rest repaints nothing. The timer runs while
+// the editor is on screen: it stops when the editor or a window it sits in is hidden and starts
+// again when it shows.
 //
 // The zoom buttons in the top band set the window to half, three quarters or the full design
 // size and remember the choice for the next editor (EditorZoom.h); the lit button shows the zoom
@@ -19,9 +21,11 @@
 // Threads: everything here runs on the message thread. The processor's meter values are relaxed
 // atomics written by the audio thread; parameters are read through the parameter state's atomics.
 //
-// Member order matters: it fixes destruction order (content, look-and-feel, attachments, zoom
-// buttons, overlay, top bar, meters, controls), so that no attachment outlives its control.
+// Member order matters: it fixes destruction order (visibility watcher, content, look-and-feel,
+// attachments, zoom buttons, overlay, top bar, meters, controls), so that no attachment outlives
+// its control and the watcher calls no member that is gone.
 
+#include "plugin/NativeWindowVisibility.h"
 #include "plugin/ParameterTable.h"
 #include "ui/NeedleVuMeter.h"
 #include "ui/PluginInfoOverlay.h"
@@ -99,6 +103,9 @@ private:
 
     /** Lights the zoom button of the window's size, if any. */
     void showZoom();
+
+    /** Runs the timer while the editor is on screen, stops it otherwise. */
+    void updateTimerForVisibility();
 
     /** Writes a choice index to a choice parameter as one complete change gesture. */
     void writeChoice (const juce::String& parameterId, int index);
@@ -238,6 +245,26 @@ private:
 
     halvane::ui::QelLookAndFeel lookAndFeel;
     ContentComponent content { *this };
+
+    halvane::NativeWindowVisibility windowVisibility;
+
+    /** Tells the editor when it starts or stops showing (itself or a window it sits in shown or
+        hidden) and when it moves to another window. */
+    class VisibilityWatcher : public juce::ComponentMovementWatcher
+    {
+    public:
+        explicit VisibilityWatcher (HalvaneEditor& editor) : ComponentMovementWatcher (&editor), owner (editor) {}
+
+        using ComponentMovementWatcher::componentMovedOrResized;
+        using ComponentMovementWatcher::componentVisibilityChanged;
+        void componentMovedOrResized (bool, bool) override {}
+        void componentPeerChanged() override { owner.updateTimerForVisibility(); }
+        void componentVisibilityChanged() override { owner.updateTimerForVisibility(); }
+
+    private:
+        HalvaneEditor& owner;
+    };
+    VisibilityWatcher visibilityWatcher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HalvaneEditor)
 };
