@@ -21,6 +21,7 @@ using namespace halvane::ui;
 namespace
 {
 constexpr int kTimerPeriodMs = 33;
+constexpr int kFirstTickDelayMs = 1;   // the first tick after the editor shows again: catch up at once
 constexpr float kDimmedAlpha = 0.3f;
 
 /** Preset menu ids: 1 = "Init / Flat", program index + 1 for the factory presets, 1001 + position
@@ -376,10 +377,12 @@ void HalvaneEditor::showZoom()
 
 void HalvaneEditor::updateTimerForVisibility()
 {
+    // Shown again, the meters, buttons and dimming catch up with what changed while the editor
+    // was hidden at the next turn of the message loop, not a period later.
     if (! windowVisibility.isOnScreen (*this))
         stopTimer();
     else if (! isTimerRunning())
-        startTimer (kTimerPeriodMs);
+        startTimer (kFirstTickDelayMs);
 }
 
 //==============================================================================
@@ -545,6 +548,8 @@ void HalvaneEditor::timerCallback()
         stopTimer();
         return;
     }
+    if (getTimerInterval() != kTimerPeriodMs)
+        startTimer (kTimerPeriodMs);
 
     // Each meter repaints itself when its needle moves.
     inputMeterL.advance (processorRef.inputRmsDb.get (0));

@@ -6,6 +6,7 @@
 // loop can be run once per process, so this is one test).
 
 #include "../plugin/EditorTestSupport.h"
+#include "WindowManagerAtoms.h"
 
 #include <gtest/gtest.h>
 
@@ -87,11 +88,7 @@ public:
     {
         if (display == nullptr)
             return;
-        // On a bare virtual server (no window manager) the protocol atoms exist only once someone
-        // creates them; the framework looks them up without creating them.
-        for (const auto* atom : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING", "WM_STATE",
-                                  "WM_CHANGE_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
-            XInternAtom (display, atom, False);
+        halvane::test::createWindowManagerAtoms (display);
         window = XCreateSimpleWindow (display, DefaultRootWindow (display), 50, 50, 1440, 800, 0, 0, 0);
         XFlush (display);
     }
