@@ -8,6 +8,7 @@
 //   build/benchmarks/halvane_paint_benchmarks --benchmark_min_time=1
 
 #include "plugin/DebugLog.h"
+#include "plugin/EditorZoom.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 
@@ -24,6 +25,7 @@ struct OpenEditor
     explicit OpenEditor (int width, int height)
     {
         halvane::debuglog::setPath ("/dev/null");
+        halvane::zoom::setSettingsFile (juce::File ("/dev/null"));
         editor.reset (dynamic_cast<HalvaneEditor*> (processor.createEditorIfNeeded()));
         editor->setSize (width, height);
         editor->timerCallback();

@@ -295,6 +295,15 @@ LedColour peakLedColour (int segment, int litCount) noexcept
 }
 
 //==============================================================================
+int tubeGlowStep (float tubeCompression) noexcept
+{
+    if (! (tubeCompression > 0.001f))   // idle, or not a number
+        return 0;
+
+    return 1 + static_cast<int> (std::min (tubeCompression, 1.0f) * 255.0f);
+}
+
+//==============================================================================
 EqCurveSettings eqCurveSettings (const juce::AudioProcessorValueTreeState& state)
 {
     const auto plain = [&state] (params::Index index) {

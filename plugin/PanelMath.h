@@ -99,6 +99,14 @@ LedColour peakLedColour (int segment, int litCount) noexcept;
 inline constexpr int peakLedY (int segment) noexcept { return 159 - 6 * (segment + 1); }
 
 //==============================================================================
+// Tube glow
+
+/** The tube glow lamp's brightness in the steps it is drawn in: 0 while idle (a tube compression
+    of 0.001 or less, or not a number: the faint idle dot), else 1 to 256 in even steps up to a
+    compression of 1 (the glow's colours change by about one 8-bit level per step). */
+int tubeGlowStep (float tubeCompression) noexcept;
+
+//==============================================================================
 // Equaliser display
 
 /** The ten equaliser band settings in their own units (Hz, dB, Q); the parameters' defaults

@@ -185,7 +185,7 @@ void drawTubeGlow (juce::Graphics& g, float c)
     if (! g.reduceClipRegion (135, 238, 52, 52))   // the largest halo, radius 26
         return;
 
-    if (! (c > 0.001f))   // idle (or not a number)
+    if (tubeGlowStep (c) == 0)   // idle (or not a number)
     {
         g.setColour (alpha (kTubeGlowColour, 0x0f));
         g.fillEllipse (155.0f, 258.0f, 12.0f, 12.0f);

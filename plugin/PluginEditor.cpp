@@ -1,6 +1,7 @@
 #include "plugin/PluginEditor.h"
 
 #include "plugin/DebugLog.h"
+#include "plugin/EditorZoom.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/ParameterTable.h"
 #include "plugin/PanelMath.h"
@@ -20,6 +21,7 @@ using namespace halvane::ui;
 namespace
 {
 constexpr int kTimerPeriodMs = 33;
+constexpr int kFirstTickDelayMs = 1;   // the first tick after the editor shows again: catch up at once
 constexpr float kDimmedAlpha = 0.3f;
 
 /** Preset menu ids: 1 = "Init / Flat", program index + 1 for the factory presets, 1001 + position
@@ -60,7 +62,8 @@ HalvaneEditor::HalvaneEditor (HalvaneProcessor& owner)
 
     addAndMakeVisible (content);
     content.setSize (editor::kDesignWidth, editor::kDesignHeight);
-    setSize (editor::kDesignWidth, editor::kDesignHeight);
+    const auto zoomPercent = halvane::zoom::loadPercent();   // the size this user chose last
+    setSize (halvane::zoom::width (zoomPercent), halvane::zoom::height (zoomPercent));
 
     infoButton.setComponentID ("infoButton");
     infoButton.setLookAndFeel (&lookAndFeel);
@@ -155,9 +158,12 @@ HalvaneEditor::HalvaneEditor (HalvaneProcessor& owner)
     }
 
     halvane::debuglog::appendEditorLine();
+    // Running from the start, as an editor that is never put in a window (drawn off screen) needs;
+    // stopped and started by the visibility watcher once the editor goes into a window.
     startTimer (kTimerPeriodMs);
 
     setupTopBar();
+    setupZoomButtons();
     refreshPresetList();
     const auto presetName = processorRef.getPresetName();
     if (presetName.isNotEmpty())
@@ -343,6 +349,42 @@ void HalvaneEditor::setupPresetButton (juce::TextButton& button, const juce::Str
     content.addAndMakeVisible (button);
 }
 
+void HalvaneEditor::setupZoomButtons()
+{
+    for (size_t i = 0; i < zoomButtons.size(); ++i)
+    {
+        const auto percent = halvane::zoom::kPercents[i];
+        const auto text = juce::String (percent) + "%";
+        setupPresetButton (zoomButtons[i], "zoomButtons" + juce::String (i), text, "Zoom " + text, kTextColour);
+        zoomButtons[i].onClick = [this, percent] { chooseZoom (percent); };
+    }
+}
+
+void HalvaneEditor::chooseZoom (int percent)
+{
+    // The wrapper passes the new size on to the host (VST3: the plug-in frame; LV2: ui:resize; the
+    // Standalone: its window), and resized() lights the button.
+    setSize (halvane::zoom::width (percent), halvane::zoom::height (percent));
+    halvane::zoom::storePercent (percent);
+}
+
+void HalvaneEditor::showZoom()
+{
+    const auto shown = halvane::zoom::percentShownAt (getWidth());
+    for (size_t i = 0; i < zoomButtons.size(); ++i)
+        zoomButtons[i].setToggleState (halvane::zoom::kPercents[i] == shown, juce::dontSendNotification);
+}
+
+void HalvaneEditor::updateTimerForVisibility()
+{
+    // Shown again, the meters, buttons and dimming catch up with what changed while the editor
+    // was hidden at the next turn of the message loop, not a period later.
+    if (! windowVisibility.isOnScreen (*this))
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimer (kFirstTickDelayMs);
+}
+
 //==============================================================================
 void HalvaneEditor::paint (juce::Graphics& g)
 {
@@ -358,10 +400,16 @@ void HalvaneEditor::resized()
 
     for (auto* child : content.getChildren())
         child->setBounds (editor::designBounds (child->getComponentID()));
+
+    showZoom();
 }
 
 void HalvaneEditor::paintContent (juce::Graphics& g)
 {
+    // A paint while the timer is stopped: the host may have shown its window again without notice.
+    if (! isTimerRunning())
+        updateTimerForVisibility();
+
     // Everything under the controls that does not move is drawn once into the static layer, at the
     // pixel scale this context paints at; then the equaliser display, the tube glow and the
     // gain-reduction ladder go over it.
@@ -380,9 +428,9 @@ void HalvaneEditor::paintContent (juce::Graphics& g)
     }
     g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / pixelScale));
 
-    panel::drawTubeGlow (g, processorRef.getTubeCompression());
+    panel::drawTubeGlow (g, animated.tubeCompression);
     panel::drawEqDisplay (g, panel::eqCurveSettings (processorRef.getValueTreeState()));
-    panel::drawGrLadder (g, grLevels[0], grLevels[1]);
+    panel::drawGrLadder (g, animated.compGainReductionDb[0], animated.compGainReductionDb[1]);
 }
 
 void HalvaneEditor::paintStaticLayer (juce::Graphics& g, bool vca)
@@ -469,10 +517,10 @@ void HalvaneEditor::paintContentOverChildren (juce::Graphics& g)
             panel::drawDimming (g, bounds);
 
     const int peakX[] = { 1097, 1115, 1143, 1161 };
-    for (size_t i = 0; i < peakLevels.size(); ++i)
-        panel::drawPeakLedBar (g, peakX[i], peakLevels[i]);
+    for (size_t i = 0; i < animated.peakDb.size(); ++i)
+        panel::drawPeakLedBar (g, peakX[i], animated.peakDb[i]);
 
-    panel::drawLimiterLamp (g, processorRef.isLimiterActive());
+    panel::drawLimiterLamp (g, animated.limiterActive);
     paintKnobReadout (g);
 }
 
@@ -492,19 +540,27 @@ void HalvaneEditor::paintKnobReadout (juce::Graphics& g)
 //==============================================================================
 void HalvaneEditor::timerCallback()
 {
-    grLevels = { processorRef.compGainReductionDb.get (0), processorRef.compGainReductionDb.get (1),
-                 processorRef.limiterGainReductionDb.get (0), processorRef.limiterGainReductionDb.get (1) };
+    // A host can hide its window, and the editor in it, without the framework noticing (see
+    // NativeWindowVisibility): the tick finds out and stops the timer; the paint that comes when
+    // the window is shown again starts it.
+    if (getPeer() != nullptr && ! windowVisibility.isOnScreen (*this))
+    {
+        stopTimer();
+        return;
+    }
+    if (getTimerInterval() != kTimerPeriodMs)
+        startTimer (kTimerPeriodMs);
+
+    // Each meter repaints itself when its needle moves.
     inputMeterL.advance (processorRef.inputRmsDb.get (0));
     inputMeterR.advance (processorRef.inputRmsDb.get (1));
     outputMeterL.advance (processorRef.outputRmsDb.get (0));
     outputMeterR.advance (processorRef.outputRmsDb.get (1));
-    peakLevels = { processorRef.inputPeakDb.get (0), processorRef.inputPeakDb.get (1),
-                   processorRef.outputPeakDb.get (0), processorRef.outputPeakDb.get (1) };
 
     syncButtonStates();
     applyEnablementAndDimming();
     updatePresetBoxText();
-    repaintAnimatedAreas();
+    updateAnimatedAreas();
 }
 
 int HalvaneEditor::choiceIndex (halvane::params::Index index) const
@@ -594,14 +650,43 @@ void HalvaneEditor::updatePresetBoxText()
         presetBox.setText (factoryPresetName (index), juce::dontSendNotification);
 }
 
-void HalvaneEditor::repaintAnimatedAreas()
+void HalvaneEditor::updateAnimatedAreas()
 {
-    content.repaint (446, 716, 262, 24);     // gain-reduction ladder
-    content.repaint (131, 234, 60, 60);      // tube glow
-    for (auto* meter : { &inputMeterL, &inputMeterR, &outputMeterL, &outputMeterR })
-        meter->repaint();
-    content.repaint (1077, 24, 102, 154);    // peak ladders
-    content.repaint (907, 590, 20, 20);      // limiter lamp
+    AnimatedValues now;
+    now.compGainReductionDb = { processorRef.compGainReductionDb.get (0), processorRef.compGainReductionDb.get (1) };
+    now.peakDb = { processorRef.inputPeakDb.get (0), processorRef.inputPeakDb.get (1),
+                   processorRef.outputPeakDb.get (0), processorRef.outputPeakDb.get (1) };
+    now.tubeCompression = processorRef.getTubeCompression();
+    now.limiterActive = processorRef.isLimiterActive();
+
+    // An area is repainted when its picture changes: a ladder's lit count, the glow's step, the lamp.
+    const auto changed = [&] (const auto& look)
+    {
+        return look (now) != look (animated);
+    };
+    const auto grLit = [] (const AnimatedValues& v)
+    {
+        return std::pair (panel::grLitCount (v.compGainReductionDb[0]), panel::grLitCount (v.compGainReductionDb[1]));
+    };
+    const auto peakLit = [] (const AnimatedValues& v)
+    {
+        std::array<int, 4> lit {};
+        std::transform (v.peakDb.begin(), v.peakDb.end(), lit.begin(), panel::peakLitCount);
+        return lit;
+    };
+    const auto glow = [] (const AnimatedValues& v) { return panel::tubeGlowStep (v.tubeCompression); };
+    const auto lamp = [] (const AnimatedValues& v) { return v.limiterActive; };
+
+    if (changed (grLit))
+        content.repaint (446, 716, 262, 24);     // gain-reduction ladder
+    if (changed (glow))
+        content.repaint (131, 234, 60, 60);      // tube glow
+    if (changed (peakLit))
+        content.repaint (1077, 24, 102, 154);    // peak ladders
+    if (changed (lamp))
+        content.repaint (907, 590, 20, 20);      // limiter lamp
+
+    animated = now;
 }
 
 //==============================================================================

@@ -8,14 +8,24 @@
 // parameter state's attachments; the compressor-type toggle and the button groups write their
 // parameter from their click actions, and a 33 ms timer brings them back in line with the
 // parameters (host automation, presets), enables and dims controls by section switch and
-// compressor type, updates the preset box's text and repaints the animated areas.
+// compressor type, updates the preset box's text and moves the meters. An animated area (a
+// needle, a ladder, the tube glow, the limiter lamp) is repainted only when what it shows
+// changed, so an editor on silence with its meters at rest repaints nothing. The timer runs while
+// the editor is on screen: it stops when the editor or a window it sits in is hidden and starts
+// again when it shows.
+//
+// The zoom buttons in the top band set the window to half, three quarters or the full design
+// size and remember the choice for the next editor (EditorZoom.h); the lit button shows the zoom
+// the window is at, none while a dragged size lies between them.
 //
 // Threads: everything here runs on the message thread. The processor's meter values are relaxed
 // atomics written by the audio thread; parameters are read through the parameter state's atomics.
 //
-// Member order matters: it fixes destruction order (content, look-and-feel, attachments, overlay,
-// top bar, meters, controls), so that no attachment outlives its control.
+// Member order matters: it fixes destruction order (visibility watcher, content, look-and-feel,
+// attachments, zoom buttons, overlay, top bar, meters, controls), so that no attachment outlives
+// its control and the watcher calls no member that is gone.
 
+#include "plugin/NativeWindowVisibility.h"
 #include "plugin/ParameterTable.h"
 #include "ui/NeedleVuMeter.h"
 #include "ui/PluginInfoOverlay.h"
@@ -39,7 +49,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** One tick of the 33 ms timer: meters, button states and dimming, preset box text, repaints. */
+    /** One tick of the 33 ms timer: meters, button states and dimming, preset box text, repaints
+        of the animated areas whose picture changed. */
     void timerCallback() override;
 
     /** The scaled component that holds every control (tests find controls in it by component id). */
@@ -85,6 +96,16 @@ private:
     void setupTopBar();
     void setupPresetButton (juce::TextButton& button, const juce::String& componentId, const juce::String& text,
                             const juce::String& title, juce::Colour textOffColour);
+    void setupZoomButtons();
+
+    /** Sets the window to a zoom (percent) and stores the choice for the next editor. */
+    void chooseZoom (int percent);
+
+    /** Lights the zoom button of the window's size, if any. */
+    void showZoom();
+
+    /** Runs the timer while the editor is on screen, stops it otherwise. */
+    void updateTimerForVisibility();
 
     /** Writes a choice index to a choice parameter as one complete change gesture. */
     void writeChoice (const juce::String& parameterId, int index);
@@ -94,7 +115,7 @@ private:
     void syncButtonStates();
     void applyEnablementAndDimming();
     void updatePresetBoxText();
-    void repaintAnimatedAreas();
+    void updateAnimatedAreas();
 
     // Painting steps.
     void paintStaticLayer (juce::Graphics&, bool vca);
@@ -155,9 +176,17 @@ private:
     std::array<juce::TextButton, 3> outTransformerButtons, oversampleButtons;
     juce::Label outTransformerCaption, oversampleCaption;
 
-    std::array<float, 4> grLevels {};     // dB: compressor L, R, limiter L, R (copied by the timer)
     NeedleVuMeter inputMeterL, inputMeterR, outputMeterL, outputMeterR;
-    std::array<float, 4> peakLevels {};   // dB: input L, R, output L, R (copied by the timer)
+
+    /** What the painted animated areas show, as the timer last read it from the processor. */
+    struct AnimatedValues
+    {
+        std::array<float, 2> compGainReductionDb { 0.0f, 0.0f };                 // L, R
+        std::array<float, 4> peakDb { -100.0f, -100.0f, -100.0f, -100.0f };     // input L, R, output L, R
+        float tubeCompression = 0.0f;                                            // 0 to 1
+        bool limiterActive = false;
+    };
+    AnimatedValues animated;
 
     juce::Slider temperatureKnob;
     juce::Label temperatureLabel;
@@ -172,6 +201,8 @@ private:
 
     juce::TextButton infoButton;
     std::unique_ptr<PluginInfoOverlay> infoOverlay;   // empty while no overlay is shown
+
+    std::array<juce::TextButton, 3> zoomButtons;      // one per halvane::zoom::kPercents entry
 
     // The 29 knobs with their parameters, in panel order, for their wells, scales and readout.
     struct Knob
@@ -214,6 +245,26 @@ private:
 
     halvane::ui::QelLookAndFeel lookAndFeel;
     ContentComponent content { *this };
+
+    halvane::NativeWindowVisibility windowVisibility;
+
+    /** Tells the editor when it starts or stops showing (itself or a window it sits in shown or
+        hidden) and when it moves to another window. */
+    class VisibilityWatcher : public juce::ComponentMovementWatcher
+    {
+    public:
+        explicit VisibilityWatcher (HalvaneEditor& editor) : ComponentMovementWatcher (&editor), owner (editor) {}
+
+        using ComponentMovementWatcher::componentMovedOrResized;
+        using ComponentMovementWatcher::componentVisibilityChanged;
+        void componentMovedOrResized (bool, bool) override {}
+        void componentPeerChanged() override { owner.updateTimerForVisibility(); }
+        void componentVisibilityChanged() override { owner.updateTimerForVisibility(); }
+
+    private:
+        HalvaneEditor& owner;
+    };
+    VisibilityWatcher visibilityWatcher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HalvaneEditor)
 };

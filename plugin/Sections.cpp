@@ -15,11 +15,14 @@ struct Placement
 
 // Section by section, as the panel reads from the top left.
 constexpr Placement kPlacements[] = {
-    // Top bar: presets, info, the four meters and the temperature knob.
+    // Top bar: presets, info, zoom, the four meters and the temperature knob.
     { "presetBox", 66, 62, 240, 22 },
     { "savePresetButton", 66, 94, 116, 22 },
     { "initPresetButton", 190, 94, 116, 22 },
     { "infoButton", 66, 124, 116, 22 },
+    { "zoomButtons0", 190, 124, 36, 22 },
+    { "zoomButtons1", 230, 124, 36, 22 },
+    { "zoomButtons2", 270, 124, 36, 22 },
     { "inputMeterL", 368, 40, 160, 135 },
     { "inputMeterR", 540, 40, 160, 135 },
     { "outputMeterL", 740, 40, 160, 135 },

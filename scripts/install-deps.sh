@@ -1,7 +1,20 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing, fuzzing and benchmarking Halvane needs.
 # Idempotent: packages already present are skipped by apt. Run as root or with sudo available.
+#
+#   scripts/install-deps.sh               # what the build, the tests and CI need
+#   scripts/install-deps.sh --host-tools  # also Ardour and the tools that drive it under a virtual
+#                                         # display (../shared/tools/hostgui); large, never in CI
 set -euo pipefail
+
+HOST_TOOLS=0
+for arg in "$@"; do
+  case "$arg" in
+    --host-tools) HOST_TOOLS=1 ;;
+    -h|--help) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "install-deps: unknown option '$arg' (see --help)" >&2; exit 2 ;;
+  esac
+done
 
 PACKAGES=(
   # toolchain and build
@@ -20,6 +33,13 @@ PACKAGES=(
   # the Standalone's real-window test: a virtual X server and a screen capture
   xvfb xauth imagemagick
 )
+
+if [ "$HOST_TOOLS" -eq 1 ]; then
+  PACKAGES+=(
+    # a real DAW, a window manager, JACK, and the tools that click, inspect and time its windows
+    ardour openbox jackd2 xdotool x11-utils wmctrl bc
+  )
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -11,6 +11,7 @@
 // editor would be drawn without any text, so the tool refuses instead.
 
 #include "plugin/DebugLog.h"
+#include "plugin/EditorZoom.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "tools/CommandLine.h"
@@ -188,8 +189,10 @@ juce::Result snapshot (const Options& options)
     if (juce::Font::findAllTypefaceNames().isEmpty())
         return juce::Result::fail ("no fonts found (install fontconfig-config and fonts-dejavu-core, or set JUCE_FONT_PATH)");
 
-    // An editor drawn off screen is no plug-in window opening: it leaves the debug log alone.
+    // An editor drawn off screen is no plug-in window opening: it leaves the debug log and the
+    // user's zoom choice alone (it is drawn at --size).
     halvane::debuglog::setPath ("/dev/null");
+    halvane::zoom::setSettingsFile (juce::File ("/dev/null"));
 
     HalvaneProcessor processor;
     if (auto result = halvane::tools::applySettings (processor, options.settings); result.failed())

@@ -25,7 +25,8 @@ float targetVu (float levelDbfs, float referenceDb) noexcept
 
 float nextNeedleVu (float needleVu, float target) noexcept
 {
-    return needleVu + (target - needleVu) * kNeedleStep;
+    const auto next = needleVu + (target - needleVu) * kNeedleStep;
+    return std::abs (target - next) < kSettledVu ? target : next;
 }
 
 float needleAngle (float vu) noexcept

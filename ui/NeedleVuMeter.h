@@ -25,7 +25,13 @@ inline constexpr float kNeedleStep = 0.28346872f;
     clamped to the scale. A level that is not a number reads as silence. */
 float targetVu (float levelDbfs, float referenceDb) noexcept;
 
-/** The needle after one tick: a one-pole step from where it is towards the target. */
+/** Closer than this to its target, the needle lands on it: a hundredth of a VU moves the needle's
+    tip by about a twentieth of a pixel, and the needle comes to rest within a second instead of
+    creeping on in steps nobody can see (each of which would repaint the meter). */
+inline constexpr float kSettledVu = 0.01f;
+
+/** The needle after one tick: a one-pole step from where it is towards the target, or the target
+    itself once within kSettledVu of it. */
 float nextNeedleVu (float needleVu, float targetVu) noexcept;
 
 /** The needle's angle for a VU value: radians clockwise from vertical, linear in dB from

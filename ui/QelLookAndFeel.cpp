@@ -139,13 +139,17 @@ void QelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& butt
         return;
     }
 
+    // A plain button that is on (a zoom button showing the window's size) stays lit as if held
+    // down: gold-tinted body, gold outline and text.
+    const bool lit = down || button.getToggleState();
+
     g.setColour (Colour (0x66060810));
     g.fillRoundedRectangle (0.0f, 1.5f, w, h, 4.0f);
 
-    g.setColour (down ? Colour (0x598a6e32) : highlighted ? Colour (0xff282e39) : Colour (0xff181c22));
+    g.setColour (lit ? Colour (0x598a6e32) : highlighted ? Colour (0xff282e39) : Colour (0xff181c22));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
 
-    g.setColour ((highlighted || down) ? Colour (0x99d4a84b) : Colour (0xcc3a3e44));
+    g.setColour ((highlighted || lit) ? Colour (0x99d4a84b) : Colour (0xcc3a3e44));
     g.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), 4.0f, 0.9f);
 
     if (w - 4.0f > 4.0f)
@@ -172,7 +176,7 @@ void QelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button
         return;
     }
 
-    g.setColour (highlighted ? Colour (0xffd4a84b) : Colour (0xffc8c4bc));
+    g.setColour ((highlighted || button.getToggleState()) ? Colour (0xffd4a84b) : Colour (0xffc8c4bc));
     g.setFont (editorFont (11.0f, true));
     g.drawText (button.getButtonText(), Rectangle<float> (0.0f, 0.0f, w, h), juce::Justification::centred, false);
 }

@@ -26,6 +26,9 @@ const std::vector<Expected>& designedPanel()
         { "savePresetButton", "SAVE", { 66, 94, 116, 22 } },
         { "initPresetButton", "INIT", { 190, 94, 116, 22 } },
         { "infoButton", "INFO", { 66, 124, 116, 22 } },
+        { "zoomButtons0", "50%", { 190, 124, 36, 22 } },
+        { "zoomButtons1", "75%", { 230, 124, 36, 22 } },
+        { "zoomButtons2", "100%", { 270, 124, 36, 22 } },
         { "inputMeterL", nullptr, { 368, 40, 160, 135 } },
         { "inputMeterR", nullptr, { 540, 40, 160, 135 } },
         { "outputMeterL", nullptr, { 740, 40, 160, 135 } },
@@ -119,7 +122,7 @@ juce::String textOf (juce::Component& c)
 TEST_F (EditorTest, EveryControlLabelAndCaptionSitsAtItsDesignBoundsWithItsText)
 {
     const auto& panel = designedPanel();
-    ASSERT_EQ (panel.size(), 29u * 2 + 11 + 17 + 4 + 4 + 4);   // knobs and labels, toggles, group buttons, captions, top bar, meters
+    ASSERT_EQ (panel.size(), 29u * 2 + 11 + 17 + 4 + 7 + 4);   // knobs and labels, toggles, group buttons, captions, top bar, meters
 
     for (const auto& e : panel)
     {

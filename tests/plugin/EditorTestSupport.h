@@ -1,10 +1,12 @@
 #pragma once
 
 // Shared by the editor tests: a folder of the test's own, an editor on a fresh processor with its
-// debug log moved into that folder, finding controls by component id, synthetic mouse input, and a
-// recorder of what the host would see (parameter changes and change gestures).
+// debug log moved into that folder, a guard that moves the editor's settings to a file of the
+// test's own, finding controls by component id, synthetic mouse input, a recorder of what the host
+// would see (parameter changes and change gestures) and one of the areas the editor repaints.
 
 #include "plugin/DebugLog.h"
+#include "plugin/EditorZoom.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "tests/support/ScopedTempFolder.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace halvane::test
@@ -55,6 +58,59 @@ public:
     ~ScopedDebugLogFile() { halvane::debuglog::setPath ({}); }
     ScopedDebugLogFile (const ScopedDebugLogFile&) = delete;
     ScopedDebugLogFile& operator= (const ScopedDebugLogFile&) = delete;
+};
+
+/** Sends the editor's settings (the zoom choice) to a file of the test's own for the guard's life,
+    then back where they were. */
+class ScopedZoomSettingsFile
+{
+public:
+    explicit ScopedZoomSettingsFile (const juce::File& file) : previous (halvane::zoom::settingsFile())
+    {
+        halvane::zoom::setSettingsFile (file);
+    }
+    ~ScopedZoomSettingsFile() { halvane::zoom::setSettingsFile (previous); }
+    ScopedZoomSettingsFile (const ScopedZoomSettingsFile&) = delete;
+    ScopedZoomSettingsFile& operator= (const ScopedZoomSettingsFile&) = delete;
+
+private:
+    juce::File previous;
+};
+
+/** Records what a component (an editor) marks for repainting, in its own coordinates, from then
+    on. It stands in for the component's cached image, through which every repaint of the
+    component or of anything inside it passes; the component is made visible, as repaints of a
+    hidden one go nowhere. Take no snapshot while recording: the stand-in draws nothing. */
+class RepaintRecorder
+{
+public:
+    explicit RepaintRecorder (juce::Component& c) : component (c)
+    {
+        component.setVisible (true);
+        component.setCachedComponentImage (new Recorder (component, areas));   // owned by the component
+        areas.clear();
+    }
+    ~RepaintRecorder() { component.setCachedComponentImage (nullptr); }
+    RepaintRecorder (const RepaintRecorder&) = delete;
+    RepaintRecorder& operator= (const RepaintRecorder&) = delete;
+
+    /** The areas marked since the last call, and forgets them. */
+    juce::RectangleList<int> take() { return std::exchange (areas, {}); }
+
+private:
+    struct Recorder : juce::CachedComponentImage
+    {
+        Recorder (juce::Component& c, juce::RectangleList<int>& list) : owner (c), marked (list) {}
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { marked.add (owner.getLocalBounds()); return true; }
+        bool invalidate (const juce::Rectangle<int>& area) override { marked.add (area); return true; }
+        void releaseResources() override {}
+        juce::Component& owner;
+        juce::RectangleList<int>& marked;
+    };
+
+    juce::Component& component;
+    juce::RectangleList<int> areas;
 };
 
 /** A mouse event from the desktop's mouse at a position in a component. */

@@ -221,6 +221,20 @@ TEST (PanelLeds, SegmentsLieInsideTheAreasTheTimerRepaints)
 }
 
 //==============================================================================
+// Tube glow
+
+TEST (PanelGlow, StepsAreIdleUpToAThousandthThenEvenTo256)
+{
+    const struct { float compression; int step; } cases[] = {
+        { kNaN, 0 }, { -0.5f, 0 }, { 0.0f, 0 }, { 0.001f, 0 }, { 0.0011f, 1 }, { 0.5f, 128 },
+        { 0.999f, 255 }, { 1.0f, 256 }, { 3.0f, 256 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (panel::tubeGlowStep (c.compression), c.step) << c.compression;
+}
+
+//==============================================================================
 // Equaliser display
 
 TEST (PanelEqCurve, AllGainsAtZeroDrawAFlatLineOnTheZeroDbLine)

@@ -4,6 +4,7 @@
 // cleanly when the window manager asks it to: exit status 0, no report from JUCE's leak detector.
 
 #include "../plugin/EditorTestSupport.h"
+#include "WindowManagerAtoms.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +32,7 @@ public:
         // on a bare virtual server (no window manager) a window opened before they exist would
         // not take part in WM_DELETE_WINDOW. This connection keeps them alive for the test.
         if (display != nullptr)
-        {
-            for (const auto* atom : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING" })
-                XInternAtom (display, atom, False);
-            XSync (display, False);
-        }
+            halvane::test::createWindowManagerAtoms (display);
     }
     ~XConnection()
     {

@@ -103,6 +103,31 @@ TEST (NeedleBallistics, JumpFromTheLeftStopToZeroVu)
     EXPECT_LT (m.meter.needleDb, 0.0f);
 }
 
+TEST (NeedleBallistics, LandsExactlyOnItsTargetWithinASecondAndStaysStill)
+{
+    // Each tick moves the needle (and so repaints the meter) until it lands; from then on it is
+    // still. Landing from a full swing takes 24 ticks (0.8 s), the last step under a hundredth of
+    // a VU.
+    const struct { float from, level, to; } cases[] = {
+        { -20.0f, -18.0f, 0.0f }, { 0.0f, kSilenceDbfs, -20.0f }, { -20.0f, 0.0f, 3.0f }, { 3.0f, kSilenceDbfs, -20.0f },
+    };
+    for (const auto& c : cases)
+    {
+        Meter m;
+        m.meter.needleDb = c.from;
+        int ticks = 0;
+        for (; ticks < 100 && m.meter.needleDb != c.to; ++ticks)
+        {
+            const auto before = m.meter.needleDb;
+            m.feed (c.level, 1);
+            EXPECT_NE (m.meter.needleDb, before) << c.from << " -> " << c.to << ", tick " << ticks;
+        }
+        EXPECT_EQ (m.meter.needleDb, c.to) << c.from << " -> " << c.to;
+        EXPECT_LE (ticks, 24) << c.from << " -> " << c.to;
+        EXPECT_GE (ticks, 20) << c.from << " -> " << c.to;   // still the 100 ms ballistics, not a jump
+    }
+}
+
 TEST (NeedleBallistics, FedFromTheProcessorsInputLevel)
 {
     // A sine at -18 dBFS RMS (peak 0.1777) through a freshly prepared processor: the input meter

@@ -331,14 +331,15 @@ TEST_F (LookAndFeelTest, GroupButtonShowsTheLitLampExactlyWhenOnAndIgnoresHover)
     }
 }
 
-TEST_F (LookAndFeelTest, ActionButtonBodyDependsOnHoverAndPressOnly)
+TEST_F (LookAndFeelTest, ActionButtonBodyDependsOnHoverPressAndOnState)
 {
     juce::TextButton button ("SAVE");
     button.setSize (116, 22);
     button.setColour (juce::TextButton::buttonColourId, juce::Colours::red);   // ignored
 
-    const auto bodyAt = [&] (bool highlighted, bool down)
+    const auto bodyAt = [&] (bool on, bool highlighted, bool down)
     {
+        button.setToggleState (on, juce::dontSendNotification);
         juce::Image img (juce::Image::ARGB, 116, 22, true);
         juce::Graphics g (img);
         g.fillAll (halvane::ui::kBgColour);
@@ -349,18 +350,22 @@ TEST_F (LookAndFeelTest, ActionButtonBodyDependsOnHoverAndPressOnly)
     // Expected: the body over the shadow (66060810) over the background, composited by hand.
     const auto over = [] (juce::Colour top, juce::Colour bottom) { return bottom.interpolatedWith (top.withAlpha (1.0f), top.getFloatAlpha()); };
     const auto underBody = over (juce::Colour (0x66060810), halvane::ui::kBgColour);
-    const struct { bool highlighted, down; juce::Colour body; } cases[] = {
-        { false, false, juce::Colour (0xff181c22) },
-        { true, false, juce::Colour (0xff282e39) },
-        { true, true, over (juce::Colour (0x598a6e32), underBody) },
-        { false, true, over (juce::Colour (0x598a6e32), underBody) },
+    // A button that is on (a zoom button showing the window's size) looks held down.
+    const auto pressed = over (juce::Colour (0x598a6e32), underBody);
+    const struct { bool on, highlighted, down; juce::Colour body; } cases[] = {
+        { false, false, false, juce::Colour (0xff181c22) },
+        { false, true, false, juce::Colour (0xff282e39) },
+        { false, true, true, pressed },
+        { false, false, true, pressed },
+        { true, false, false, pressed },
+        { true, true, false, pressed },
     };
     for (const auto& c : cases)
     {
-        const auto got = bodyAt (c.highlighted, c.down);
-        EXPECT_NEAR (got.getRed(), c.body.getRed(), 3) << c.highlighted << c.down;
-        EXPECT_NEAR (got.getGreen(), c.body.getGreen(), 3) << c.highlighted << c.down;
-        EXPECT_NEAR (got.getBlue(), c.body.getBlue(), 3) << c.highlighted << c.down;
+        const auto got = bodyAt (c.on, c.highlighted, c.down);
+        EXPECT_NEAR (got.getRed(), c.body.getRed(), 3) << c.on << c.highlighted << c.down;
+        EXPECT_NEAR (got.getGreen(), c.body.getGreen(), 3) << c.on << c.highlighted << c.down;
+        EXPECT_NEAR (got.getBlue(), c.body.getBlue(), 3) << c.on << c.highlighted << c.down;
     }
 }
 
