@@ -11,6 +11,7 @@
 #include "ui/Palette.h"
 
 #include <algorithm>
+#include <utility>
 #include <iterator>
 
 namespace params = halvane::params;
@@ -62,8 +63,15 @@ HalvaneEditor::HalvaneEditor (HalvaneProcessor& owner)
 
     addAndMakeVisible (content);
     content.setSize (editor::kDesignWidth, editor::kDesignHeight);
-    const auto zoomPercent = halvane::zoom::loadPercent();   // the size this user chose last
-    setSize (halvane::zoom::width (zoomPercent), halvane::zoom::height (zoomPercent));
+    // The size this user chose last. Ardour fixes a VST3 window's smallest size at the size the
+    // editor opens with: there it opens at the smallest zoom and takes the chosen one once it is
+    // in the host's window, so that the zoom can make it smaller again later.
+    const auto zoomPercent = halvane::zoom::loadPercent();
+    const bool hostFixesSmallestSize = owner.wrapperType == juce::AudioProcessor::wrapperType_VST3
+                                    && juce::PluginHostType().isArdour();
+    const auto openingPercent = hostFixesSmallestSize ? halvane::zoom::kPercents.front() : zoomPercent;
+    zoomAfterAttach = openingPercent != zoomPercent ? zoomPercent : 0;
+    setSize (halvane::zoom::width (openingPercent), halvane::zoom::height (openingPercent));
 
     infoButton.setComponentID ("infoButton");
     infoButton.setLookAndFeel (&lookAndFeel);
@@ -373,6 +381,20 @@ void HalvaneEditor::showZoom()
     const auto shown = halvane::zoom::percentShownAt (getWidth());
     for (size_t i = 0; i < zoomButtons.size(); ++i)
         zoomButtons[i].setToggleState (halvane::zoom::kPercents[i] == shown, juce::dontSendNotification);
+}
+
+void HalvaneEditor::takeZoomAfterAttach()
+{
+    if (zoomAfterAttach == 0 || getPeer() == nullptr)
+        return;
+
+    // After the host has finished putting the editor in its window.
+    const auto percent = std::exchange (zoomAfterAttach, 0);
+    juce::MessageManager::callAsync ([safeThis = SafePointer<HalvaneEditor> (this), percent]
+    {
+        if (safeThis != nullptr)
+            safeThis->setSize (halvane::zoom::width (percent), halvane::zoom::height (percent));
+    });
 }
 
 void HalvaneEditor::updateTimerForVisibility()

@@ -248,6 +248,11 @@ private:
 
     halvane::NativeWindowVisibility windowVisibility;
 
+    // The chosen zoom in percent, for a host that gets the editor at its smallest zoom first (see
+    // the constructor); 0 once taken or when the editor opened at it.
+    int zoomAfterAttach = 0;
+    void takeZoomAfterAttach();
+
     /** Tells the editor when it starts or stops showing (itself or a window it sits in shown or
         hidden) and when it moves to another window. */
     class VisibilityWatcher : public juce::ComponentMovementWatcher
@@ -258,7 +263,11 @@ private:
         using ComponentMovementWatcher::componentMovedOrResized;
         using ComponentMovementWatcher::componentVisibilityChanged;
         void componentMovedOrResized (bool, bool) override {}
-        void componentPeerChanged() override { owner.updateTimerForVisibility(); }
+        void componentPeerChanged() override
+        {
+            owner.updateTimerForVisibility();
+            owner.takeZoomAfterAttach();
+        }
         void componentVisibilityChanged() override { owner.updateTimerForVisibility(); }
 
     private:
