@@ -12,6 +12,7 @@
 //   tests/support/run-with-xvfb.sh build/benchmarks/halvane_idle_cost     (editors open need a display)
 
 #include "tests/support/PluginLoading.h"
+#include "tests/support/TolerateXErrors.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -28,6 +29,9 @@
 
 namespace
 {
+
+int mainThreadId = 0;     // runs the host's message loop
+int runnerThreadId = 0;   // loads the instances and measures
 
 struct ThreadSample
 {
@@ -158,26 +162,31 @@ void measure (const juce::String& format, int count, bool editors, double second
         const double hz = static_cast<double> (sysconf (_SC_CLK_TCK));
 
         Figures audioFigures, others;
-        std::map<std::string, Figures> byName;
+        std::vector<std::pair<std::string, Figures>> busy;   // every other thread that woke up
         for (const auto& [tid, a] : after)
         {
             const auto b = before.find (tid);
             const auto switches = a.switches - (b != before.end() ? b->second.switches : 0);
             const auto ticks = a.cpuTicks - (b != before.end() ? b->second.cpuTicks : 0);
-            auto& f = tid == audio.threadId() ? audioFigures : others;
-            f.wakeups += static_cast<double> (switches) / seconds;
-            f.cpuPercent += 100.0 * static_cast<double> (ticks) / hz / seconds;
+            const Figures f { static_cast<double> (switches) / seconds, 100.0 * static_cast<double> (ticks) / hz / seconds };
+            auto& sum = tid == audio.threadId() ? audioFigures : others;
+            sum.wakeups += f.wakeups;
+            sum.cpuPercent += f.cpuPercent;
             if (tid != audio.threadId() && switches > 0)
             {
-                byName[a.name].wakeups += static_cast<double> (switches) / seconds;
-                byName[a.name].cpuPercent += 100.0 * static_cast<double> (ticks) / hz / seconds;
+                // This program's own threads are named; a thread the plug-in or the framework's
+                // hosting started without a name of its own carries the program's name.
+                const auto role = tid == mainThreadId ? std::string ("host message loop")
+                                : tid == runnerThreadId ? std::string ("measuring thread")
+                                                        : a.name;
+                busy.emplace_back (role, f);
             }
         }
 
         std::printf ("%-5s %9d  %-7s  %10.1f  %8.2f  %10.1f  %8.2f  ", format.toRawUTF8(), count, state, others.wakeups,
                      others.cpuPercent, audioFigures.wakeups, audioFigures.cpuPercent);
-        for (const auto& [name, f] : byName)
-            std::printf (" %s %.1f/s", name.c_str(), f.wakeups);
+        for (const auto& [name, f] : busy)
+            std::printf (" [%s %.1f/s %.2f%%]", name.c_str(), f.wakeups, f.cpuPercent);
         std::printf ("\n");
         std::fflush (stdout);
     }
@@ -213,11 +222,17 @@ int main (int argc, char** argv)
         editorStates.removeString ("open");
 
     juce::ScopedJuceInitialiser_GUI juce;
+    if (editorStates.contains ("open"))
+    {
+        juce::Desktop::getInstance();   // connects to the display
+        halvane::test::tolerateXErrors();
+    }
+    mainThreadId = static_cast<int> (gettid());
     std::thread runner ([&]
     {
-        std::printf ("format instances  editors  wakeups/s     CPU %%   audio thread (wakeups/s, CPU %%)   busy threads beyond audio\n");
-        std::printf ("%-5s", "");
-        std::printf ("                    (beyond the audio thread)\n");
+        runnerThreadId = static_cast<int> (gettid());
+        std::printf ("format instances  editors  wakeups/s     CPU %%   audio thread: wakeups/s, CPU %%   [each other thread that woke]\n");
+        std::printf ("                           (beyond the audio thread)\n");
         measure ("none", 0, false, seconds);
         for (const auto& format : formats)
             for (const auto& editorState : editorStates)

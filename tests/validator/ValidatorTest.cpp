@@ -21,6 +21,7 @@
 #include "plugin/ParameterTable.h"
 #include "tests/support/OutputBound.h"
 #include "tests/support/PluginLoading.h"
+#include "tests/support/TolerateXErrors.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -33,7 +34,6 @@
 #include <tuple>
 #include <vector>
 
-#include <dlfcn.h>
 
 namespace
 {
@@ -753,23 +753,6 @@ TEST_P (Validator, EditorOpensAndClosesWhileAudioRuns)
 
 INSTANTIATE_TEST_SUITE_P (Formats, Validator, ::testing::Values ("VST3", "LV2"), [] (const auto& test) { return std::string (test.param); });
 
-/** JUCE installs its X error handlers only in a JUCEApplication, so in this program (and in the
-    plug-ins' own copies of JUCE) Xlib's default handler would exit on the first error. A DAW sets
-    its own handler; so does this host: errors are counted and ignored, as JUCE's own handler does.
-    (A virtual display without a window manager lacks atoms JUCE asks for: BadAtom errors.) */
-int xErrors = 0;
-
-void tolerateXErrors()
-{
-    void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (x11 == nullptr)
-        return;   // no display was opened
-    using ErrorHandler = int (*) (void*, void*);
-    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-    if (auto set = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
-        set ([] (void*, void*) { ++xErrors; return 0; });
-}
-
 /** Prints the largest output met, beside the bound, for the record. */
 class LargestOutputReport : public ::testing::Environment
 {
@@ -778,7 +761,7 @@ public:
     {
         std::printf ("Largest output magnitude met: %.4f (bound %.4f at 1x, %.4f with oversampling); X errors ignored: %d\n",
                      static_cast<double> (largestOutputSeen), bound::outputBound (48000.0, 1),
-                     bound::outputBoundAnyFactor (48000.0), xErrors);
+                     bound::outputBoundAnyFactor (48000.0), halvane::test::xErrorCount());
     }
 };
 } // namespace
@@ -789,6 +772,6 @@ int main (int argc, char** argv)
     ::testing::AddGlobalTestEnvironment (new LargestOutputReport);
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::Desktop::getInstance();   // connects to the display, if there is one
-    tolerateXErrors();
+    halvane::test::tolerateXErrors();
     return RUN_ALL_TESTS();
 }
