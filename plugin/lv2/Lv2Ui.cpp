@@ -29,6 +29,12 @@ namespace
 /** At most this many messages per idle call, so that a flood cannot stall the host's UI. */
 constexpr int kMaxMessagesPerIdle = 512;
 
+/** How long after asking the host for a size the host's own size for the window is not taken.
+    Some hosts (Ardour) do not shrink their window when asked and then tell the UI the window's
+    old size: the editor keeps the size it asked for (the host's window can then be made that
+    small), instead of jumping back. */
+constexpr juce::uint32 kSizeRequestHoldMs = 1000;
+
 class UiInstance : private juce::AudioProcessorParameter::Listener,
                    private juce::ComponentListener
 {
@@ -112,6 +118,9 @@ public:
     {
         if (width <= 0 || height <= 0)
             return 1;
+        if ((width != requestedSize.x || height != requestedSize.y)
+            && juce::Time::getMillisecondCounter() - requestTimeMs < kSizeRequestHoldMs)
+            return 0;
         const juce::ScopedValueSetter<bool> fromHost (applyingHostSize, true);
         editor->setSize (width, height);
         return 0;
@@ -159,8 +168,11 @@ private:
 
     void requestHostSize()
     {
-        if (hostResize != nullptr)
-            hostResize->ui_resize (hostResize->handle, editor->getWidth(), editor->getHeight());
+        if (hostResize == nullptr)
+            return;
+        requestedSize = { editor->getWidth(), editor->getHeight() };
+        requestTimeMs = juce::Time::getMillisecondCounter();
+        hostResize->ui_resize (hostResize->handle, requestedSize.x, requestedSize.y);
     }
 
     juce::ScopedJuceInitialiser_GUI juceLibrary;
@@ -171,6 +183,8 @@ private:
     const LV2UI_Touch* touch;         // may be null
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     bool applyingHostSize = false;
+    juce::Point<int> requestedSize;     // the size last asked of the host, and when
+    juce::uint32 requestTimeMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE (UiInstance)
 };
