@@ -54,11 +54,11 @@ for i in $(seq "$instances"); do
 done
 sleep 8   # loaded, windows drawn, meters at rest
 
-sample() {   # prints "tid comm voluntary_switches cpu_ticks" for every thread of every jalv
+sample() {   # prints "pid tid comm voluntary_switches cpu_ticks" for every thread of every jalv
     for p in "${hosts[@]}"; do
         for t in /proc/"$p"/task/*; do
             [ -r "$t/status" ] || continue
-            echo "${t##*/} $(tr ' ' '_' < "$t/comm") $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$t/status") $(awk '{ print $14 + $15 }' "$t/stat")"
+            echo "$p ${t##*/} $(tr ' ' '_' < "$t/comm") $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$t/status") $(awk '{ print $14 + $15 }' "$t/stat")"
         done
     done
 }
@@ -66,19 +66,21 @@ sample > "$work/before"
 sleep "$seconds"
 sample > "$work/after"
 
-awk -v s="$seconds" -v hz="$(getconf CLK_TCK)" -v n="$instances" -v cycles=93.75 -v ui="$ui" -v uri="$uri" '
-    NR == FNR { w0[$1] = $3; c0[$1] = $4; next }
+# Each jalv's JACK process thread, which runs the plug-in's audio callback, is its busiest thread.
+awk -v s="$seconds" -v hz="$(getconf CLK_TCK)" -v n="$instances" -v ui="$ui" -v uri="$uri" '
+    NR == FNR { w0[$2] = $4; c0[$2] = $5; next }
     {
-        w = ($3 - w0[$1]) / s; c = 100 * ($4 - c0[$1]) / hz / s
+        w = ($4 - w0[$2]) / s; c = 100 * ($5 - c0[$2]) / hz / s
         total += w; cpu += c
-        byName[$2] += w; cpuByName[$2] += c
-        # The JACK process thread of each jalv wakes once per audio cycle: it is the busiest.
-        if (w > cycles * 0.8 && w < cycles * 1.2) { audio += w; audioCpu += c }
+        if (w > busiest[$1]) { busiest[$1] = w; busiestCpu[$1] = c; busiestTid[$1] = $2 }
+        wake[$2] = w; load[$2] = c; name[$2] = $3; owner[$2] = $1
     }
     END {
+        for (p in busiest) { audio += busiest[p]; audioCpu += busiestCpu[p] }
+        for (t in wake) if (busiestTid[owner[t]] != t && wake[t] > 0) { byName[name[t]] += wake[t]; cpuByName[name[t]] += load[t] }
         printf "%s, %d instance(s), %s, %d s\n", uri, n, ui ? "UI open (jalv.gtk3)" : "no UI (console jalv)", s
-        printf "  all threads:           %8.1f wake-ups/s  %6.2f %% CPU\n", total, cpu
-        printf "  audio callbacks:       %8.1f wake-ups/s  %6.2f %% CPU\n", audio, audioCpu
-        printf "  beyond the callbacks:  %8.1f wake-ups/s  %6.2f %% CPU\n", total - audio, cpu - audioCpu
-        for (name in byName) if (byName[name] > 0) printf "    %-18s %8.1f wake-ups/s  %6.2f %% CPU\n", name, byName[name], cpuByName[name]
+        printf "  all threads:              %8.1f wake-ups/s  %6.2f %% CPU\n", total, cpu
+        printf "  audio callback threads:   %8.1f wake-ups/s  %6.2f %% CPU\n", audio, audioCpu
+        printf "  beyond the callbacks:     %8.1f wake-ups/s  %6.2f %% CPU\n", total - audio, cpu - audioCpu
+        for (k in byName) printf "    %-22s %8.1f wake-ups/s  %6.2f %% CPU\n", k, byName[k], cpuByName[k]
     }' "$work/before" "$work/after"
