@@ -10,6 +10,7 @@
 #   tools/lv2-idle-cost.sh --uri http://gareus.org/oss/lv2/darc#stereo    # x42's darc (x42-plugins)
 #   tests/support/run-with-xvfb.sh tools/lv2-idle-cost.sh --ui --instances 16
 set -euo pipefail
+. "$(dirname "$0")/../tests/support/jack-dummy.sh"
 
 instances=1 seconds=20 ui=0
 uri=https://halvane.audio/plugins/halvane
@@ -35,10 +36,7 @@ cleanup() {
 trap cleanup EXIT
 
 export LV2_PATH="$lv2_path:/usr/lib/lv2" HOME="$work" GSETTINGS_BACKEND=memory
-export JACK_NO_AUDIO_RESERVATION=1 JACK_DEFAULT_SERVER="halvane-idle-$$"
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.2; done
+start_jack_dummy halvane-idle-cost "$work/jackd.log"
 
 hosts=()
 for i in $(seq "$instances"); do

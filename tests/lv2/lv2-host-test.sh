@@ -10,6 +10,7 @@
 #
 #   tests/support/run-with-xvfb.sh tests/lv2/lv2-host-test.sh FOLDER_WITH_Halvane.lv2
 set -euo pipefail
+. "$(dirname "$0")/../support/jack-dummy.sh"
 
 [ $# -eq 1 ] || { echo "usage: lv2-host-test.sh FOLDER_WITH_Halvane.lv2" >&2; exit 2; }
 [ -n "${DISPLAY:-}" ] || { echo "lv2-host-test.sh: needs a display (run it through run-with-xvfb.sh)" >&2; exit 2; }
@@ -29,13 +30,11 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-export LV2_PATH="$1:/usr/lib/lv2"
+export LV2_PATH="$(cd "$1" && pwd):/usr/lib/lv2"
 export HOME="$work/home"            # jalv and GTK keep their settings away from the user's
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 export GSETTINGS_BACKEND=memory      # no settings daemon in a test display
-export JACK_NO_AUDIO_RESERVATION=1
-export JACK_DEFAULT_SERVER="halvane-test-$$"
 
 failures=0
 check() {   # check DESCRIPTION COMMAND...: runs the command, reports the result
@@ -52,9 +51,7 @@ wait_for() {   # wait_for SECONDS COMMAND...: polls until the command succeeds
 }
 
 # --- the JACK dummy server and a sine source --------------------------------------------------
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
-pids+=($!)
-wait_for 15 jack_lsp > /dev/null 2>&1 || { echo "jackd did not start:" >&2; cat "$work/jackd.log" >&2; exit 1; }
+start_jack_dummy halvane-lv2-host-test "$work/jackd.log" || exit 1
 jack_simple_client sine > "$work/sine.log" 2>&1 &
 pids+=($!)
 wait_for 10 sh -c 'jack_lsp | grep -q "^sine:output1$"'
@@ -123,12 +120,16 @@ save_state_to() {   # save_state_to FOLDER: File > Save in the jalv window whose
     sleep 1   # laid out
     xdotool windowfocus --sync "$dialog"
     xdotool type --delay 10 "$folder"
-    geometry=$(xwininfo -id "$dialog")
+    sleep 0.5
+    xdotool key --window "$dialog" Return   # the dialog's default button, "Save"
+    wait_for 15 test -s "$folder/state.ttl" && return 0
+    # Not saved yet: the "Save" button itself, at the dialog's lower right.
+    geometry=$(xwininfo -id "$dialog" 2>/dev/null) || return 1
     x=$(echo "$geometry" | awk '/Absolute upper-left X/ { print $NF }')
     y=$(echo "$geometry" | awk '/Absolute upper-left Y/ { print $NF }')
     w=$(echo "$geometry" | awk '/Width:/ { print $NF }')
     h=$(echo "$geometry" | awk '/Height:/ { print $NF }')
-    xdotool mousemove $((x + w - 50)) $((y + h - 24)) click 1   # the dialog's "Save" button
+    xdotool mousemove $((x + w - 50)) $((y + h - 24)) click 1
     wait_for 15 test -s "$folder/state.ttl"
 }
 
