@@ -135,12 +135,19 @@ PY
 }
 
 # The DSP tests first (quick to rebuild); the plug-in tests (golden outputs, processor) only for a
-# mutant that the DSP tests let through. Returns 0 survived, 1 caught, 2 build failed.
+# mutant that the DSP tests let through, then the chain digest's record (as CTest runs it, where
+# the build has the benchmark programs). Returns 0 survived, 1 caught, 2 build failed.
+HAS_DIGEST=0
+[ -d "$BUILD_DIR/benchmarks" ] && HAS_DIGEST=1
 build_and_test() {
     cmake --build "$BUILD_DIR" -j "$JOBS" --target halvane_dsp_tests >>"$LOG" 2>&1 || return 2
     "$BUILD_DIR/tests/halvane_dsp_tests" --gtest_brief=1 --gtest_fail_fast >>"$LOG" 2>&1 || return 1
     cmake --build "$BUILD_DIR" -j "$JOBS" --target halvane_plugin_tests >>"$LOG" 2>&1 || return 2
     "$BUILD_DIR/tests/plugin/halvane_plugin_tests" --gtest_brief=1 --gtest_fail_fast >>"$LOG" 2>&1 || return 1
+    if [ "$HAS_DIGEST" = 1 ]; then
+        cmake --build "$BUILD_DIR" -j "$JOBS" --target halvane_chain_digest >>"$LOG" 2>&1 || return 2
+        "$BUILD_DIR/benchmarks/halvane_chain_digest" --check tests/golden/chain_digest.bin >>"$LOG" 2>&1 || return 1
+    fi
     return 0
 }
 
@@ -180,6 +187,7 @@ done <<<"$MUTANTS"
 
 # Leave the build matching the restored sources.
 cmake --build "$BUILD_DIR" -j "$JOBS" --target halvane_dsp_tests halvane_plugin_tests >>"$LOG" 2>&1
+[ "$HAS_DIGEST" = 1 ] && cmake --build "$BUILD_DIR" -j "$JOBS" --target halvane_chain_digest >>"$LOG" 2>&1
 
 echo
 echo "mutants: $total, survived: ${#survivors[@]}, stale: ${#stale[@]}"
