@@ -123,7 +123,7 @@ glide-saturation-drive-per-period | dsp/TubeSatDSP.cpp | const float drive = dri
 glide-eq-gains-per-period | dsp/EqDSP.cpp | lanes::set (gains[b][i], c, static_cast<double> (linearGains[b].from (gainSmoothers[b].step()))); | lanes::set (gains[b][i], c, static_cast<double> (linearGains[b].from (c == 0 ? gainSmoothers[b].step() : gainSmoothers[b].current)));
 indicator-rest-decay-once-per-period | dsp/TubeInputDSP.cpp | for (int k = 0; k < count * length && tubeCompression > 0.0f; ++k) | for (int k = 0; k < length && tubeCompression > 0.0f; ++k)
 indicator-block-pass-first-channel-only | dsp/TubeInputDSP.cpp | indicatorStep (x2, x3, period[i].indicatorScale); | if (c == 0) indicatorStep (x2, x3, period[i].indicatorScale);
-lamp-ignores-limiter-switch | dsp/LimiterDSP.cpp | if (params.limiterEnabled && compressor.getNumChannels() > 0) | if (compressor.getNumChannels() > 0)
+lamp-tests-the-ceiling-not-the-switch | dsp/LimiterDSP.cpp | if (params.limiterEnabled && compressor.getNumChannels() > 0) | if (params.limiterCeiling < 1.0f && compressor.getNumChannels() > 0)
 meter-type-not-kept-by-block-pass | dsp/CompressorDSP.cpp | lastType = p.compType;\n    const Settings& s = settingsFor (p);   // the record holds still for the block | const Settings& s = settingsFor (p);   // the record holds still for the block
 meter-rms-fall-time | plugin/LevelMeters.cpp | rmsCoefficient = { rms, rms }; | rmsCoefficient = { rms, 1.0f - std::exp (-1.0f / (0.03f * fs)) };
 EOF
