@@ -18,6 +18,16 @@
 // bound into decibels; the tube compression indicator within the same bound; the limiter lamp and
 // the latency exactly.
 //
+// The test suite (CTest) runs every case against a compact record kept with the golden outputs,
+// within the same bound: per channel and stretch of 2048 frames the mean, RMS, largest and smallest
+// sample (each moves by at most the largest sample difference), and the meters, the indicator,
+// the lamp and the latency after the block that ends each stretch of 4096 frames. So a change of
+// the sound anywhere in these cases, mid-run automation and oversampling switches included, fails
+// the suite. After an intended change of the sound (never to silence a failure), re-record it:
+//
+//   halvane_chain_digest --record tests/golden/chain_digest.bin
+//   halvane_chain_digest --check tests/golden/chain_digest.bin [CASE-FILTER]
+//
 // The golden-output test compares within a tolerance over short runs; this covers far more
 // material (longer runs, automation mid-stream, odd block sizes, oversampling switched while running).
 
@@ -30,6 +40,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -158,7 +169,68 @@ struct Outputs
     static constexpr size_t kMetersPerBlock = 13;
 };
 
-std::uint64_t run (const Case& c, Outputs* outputs = nullptr)
+/** The compact record of a case (see the top): segment statistics of every channel, and the block
+    values at the end of every meter stretch. */
+struct Fingerprint
+{
+    static constexpr long kSegmentFrames = 2048;
+    static constexpr long kMeterFrames = 4096;
+    static constexpr size_t kStatsPerSegment = 4;   // mean, RMS, largest, smallest
+
+    std::vector<double> segments;        // per segment: each channel's four statistics
+    std::vector<float> meters;           // per meter stretch: the block's thirteen values
+    std::vector<std::uint32_t> flags;    // per meter stretch: limiter lamp, latency
+
+    /** Adds a block of frames [first, first + its length) to the running segment sums. */
+    void add (const juce::AudioBuffer<float>& block, long first)
+    {
+        const int channels = block.getNumChannels();
+        for (int n = 0; n < block.getNumSamples(); ++n)
+        {
+            if ((first + n) % kSegmentFrames == 0 && first + n > 0)
+                close (channels);
+            for (int c = 0; c < channels; ++c)
+            {
+                auto& s = sums[static_cast<size_t> (c)];
+                const double v = block.getSample (c, n);
+                s.sum += v;
+                s.squares += v * v;
+                s.largest = s.count == 0 ? v : std::max (s.largest, v);
+                s.smallest = s.count == 0 ? v : std::min (s.smallest, v);
+                ++s.count;
+            }
+        }
+    }
+
+    /** Closes the last, possibly shorter, segment. */
+    void finish (int channels)
+    {
+        if (sums[0].count > 0)
+            close (channels);
+    }
+
+private:
+    struct Sums
+    {
+        double sum = 0.0, squares = 0.0, largest = 0.0, smallest = 0.0;
+        long count = 0;
+    };
+
+    void close (int channels)
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            auto& s = sums[static_cast<size_t> (c)];
+            const double n = static_cast<double> (s.count);
+            segments.insert (segments.end(), { s.sum / n, std::sqrt (s.squares / n), s.largest, s.smallest });
+            s = {};
+        }
+    }
+
+    Sums sums[2];
+};
+
+std::uint64_t run (const Case& c, Outputs* outputs = nullptr, Fingerprint* fingerprint = nullptr)
 {
     HalvaneProcessor p;
     const auto set = c.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -218,6 +290,16 @@ std::uint64_t run (const Case& c, Outputs* outputs = nullptr)
         for (auto f : flags)
             d.add (f);
 
+        if (fingerprint != nullptr)
+        {
+            fingerprint->add (buffer, done);
+            if ((done + size) / Fingerprint::kMeterFrames != done / Fingerprint::kMeterFrames)
+            {
+                fingerprint->meters.insert (fingerprint->meters.end(), meters.begin(), meters.end());
+                fingerprint->flags.insert (fingerprint->flags.end(), std::begin (flags), std::end (flags));
+            }
+        }
+
         if (outputs != nullptr)
         {
             for (int ch = 0; ch < c.channels; ++ch)
@@ -229,6 +311,8 @@ std::uint64_t run (const Case& c, Outputs* outputs = nullptr)
         done += size;
         ++block;
     }
+    if (fingerprint != nullptr)
+        fingerprint->finish (c.channels);
     return d.h;
 }
 
@@ -424,6 +508,110 @@ bool compare (const std::string& name, const Outputs& now, const Outputs& stored
                  ok ? "ok  " : "FAIL", worstSample, worstSampleAt, worstMeter, lampMismatches, latencyMismatches);
     return ok;
 }
+
+//==============================================================================
+// The compact record: "HLVD", a version, the number of cases, then per case its name and the three
+// arrays of its fingerprint, each preceded by its length.
+
+constexpr std::uint32_t kRecordMagic = 0x44564c48u;   // "HLVD"
+constexpr std::uint32_t kRecordVersion = 1;
+
+template <typename T>
+void writeArray (std::ofstream& out, const std::vector<T>& values)
+{
+    const std::uint64_t count = values.size();
+    out.write (reinterpret_cast<const char*> (&count), sizeof count);
+    out.write (reinterpret_cast<const char*> (values.data()), static_cast<std::streamsize> (values.size() * sizeof (T)));
+}
+
+template <typename T>
+bool readArray (std::ifstream& in, std::vector<T>& values)
+{
+    std::uint64_t count = 0;
+    if (! in.read (reinterpret_cast<char*> (&count), sizeof count) || count > (1u << 24))
+        return false;
+    values.resize (static_cast<size_t> (count));
+    return static_cast<bool> (in.read (reinterpret_cast<char*> (values.data()), static_cast<std::streamsize> (count * sizeof (T))));
+}
+
+bool saveRecord (const std::string& path, const std::vector<std::pair<std::string, Fingerprint>>& cases)
+{
+    std::ofstream out (path, std::ios::binary);
+    const std::uint32_t header[] = { kRecordMagic, kRecordVersion, static_cast<std::uint32_t> (cases.size()) };
+    out.write (reinterpret_cast<const char*> (header), sizeof header);
+    for (const auto& [name, f] : cases)
+    {
+        const auto length = static_cast<std::uint32_t> (name.size());
+        out.write (reinterpret_cast<const char*> (&length), sizeof length);
+        out.write (name.data(), static_cast<std::streamsize> (length));
+        writeArray (out, f.segments);
+        writeArray (out, f.meters);
+        writeArray (out, f.flags);
+    }
+    return static_cast<bool> (out);
+}
+
+bool loadRecord (const std::string& path, std::map<std::string, Fingerprint>& cases)
+{
+    std::ifstream in (path, std::ios::binary);
+    std::uint32_t header[3] {};
+    if (! in.read (reinterpret_cast<char*> (header), sizeof header) || header[0] != kRecordMagic || header[1] != kRecordVersion)
+        return false;
+    for (std::uint32_t i = 0; i < header[2]; ++i)
+    {
+        std::uint32_t length = 0;
+        if (! in.read (reinterpret_cast<char*> (&length), sizeof length) || length > 256)
+            return false;
+        std::string name (length, ' ');
+        Fingerprint f;
+        if (! in.read (name.data(), static_cast<std::streamsize> (length)) || ! readArray (in, f.segments)
+            || ! readArray (in, f.meters) || ! readArray (in, f.flags))
+            return false;
+        cases[name] = std::move (f);
+    }
+    return true;
+}
+
+/** Compares a case's fingerprint with its record within the bound; prints the largest differences. */
+bool compareFingerprints (const std::string& name, int channels, const Fingerprint& now, const Fingerprint& stored)
+{
+    if (now.segments.size() != stored.segments.size() || now.meters.size() != stored.meters.size()
+        || now.flags.size() != stored.flags.size())
+    {
+        std::printf ("%-32s FAIL: different lengths\n", name.c_str());
+        return false;
+    }
+
+    double worstSegment = 0.0, worstMeter = 0.0;
+    size_t worstSegmentAt = 0;
+    for (size_t i = 0; i < now.segments.size(); ++i)
+    {
+        const double d = difference (now.segments[i], stored.segments[i]);
+        if (d > worstSegment)
+        {
+            worstSegment = d;
+            worstSegmentAt = i;
+        }
+    }
+    for (size_t i = 0; i < now.meters.size(); ++i)
+    {
+        const bool indicator = i % Outputs::kMetersPerBlock == Outputs::kMetersPerBlock - 1;
+        const double a = indicator ? now.meters[i] : amplitude (now.meters[i]);
+        const double b = indicator ? stored.meters[i] : amplitude (stored.meters[i]);
+        worstMeter = std::max (worstMeter, difference (a, b));
+    }
+    size_t lampMismatches = 0, latencyMismatches = 0;
+    for (size_t i = 0; i < now.flags.size(); ++i)
+        (i % 2 == 0 ? lampMismatches : latencyMismatches) += now.flags[i] != stored.flags[i] ? 1u : 0u;
+
+    const bool ok = worstSegment <= kBound && worstMeter <= kBound && lampMismatches == 0 && latencyMismatches == 0;
+    // The segment holding the largest difference: its first frame.
+    const size_t segmentValues = Fingerprint::kStatsPerSegment * static_cast<size_t> (channels);
+    const long frame = static_cast<long> (worstSegmentAt / segmentValues) * Fingerprint::kSegmentFrames;
+    std::printf ("%-32s %s  segments %.3g (near frame %ld)  meters %.3g  lamp mismatches %zu  latency mismatches %zu\n",
+                 name.c_str(), ok ? "ok  " : "FAIL", worstSegment, frame, worstMeter, lampMismatches, latencyMismatches);
+    return ok;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -431,17 +619,28 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
 
     // halvane_chain_digest [CASE-FILTER]  |  --write DIR [CASE-FILTER]  |  --compare DIR [CASE-FILTER]
-    std::string mode, dir;
+    //                                     |  --record FILE               |  --check FILE [CASE-FILTER]
+    std::string mode, path;
     int next = 1;
-    if (argc > 2 && (std::strcmp (argv[1], "--write") == 0 || std::strcmp (argv[1], "--compare") == 0))
-    {
-        mode = argv[1];
-        dir = argv[2];
-        next = 3;
-    }
+    if (argc > 2)
+        for (const char* m : { "--write", "--compare", "--record", "--check" })
+            if (std::strcmp (argv[1], m) == 0)
+            {
+                mode = m;
+                path = argv[2];
+                next = 3;
+            }
     const char* only = argc > next ? argv[next] : nullptr;
     if (mode == "--write")
-        juce::File (dir).createDirectory();
+        juce::File (path).createDirectory();
+
+    std::map<std::string, Fingerprint> recorded;
+    if (mode == "--check" && ! loadRecord (path, recorded))
+    {
+        std::printf ("FAIL: no readable record in %s\n", path.c_str());
+        return 1;
+    }
+    std::vector<std::pair<std::string, Fingerprint>> recording;
 
     int failures = 0;
     for (const auto& c : makeCases())
@@ -453,23 +652,41 @@ int main (int argc, char** argv)
         {
             std::printf ("%-32s %016llx\n", c.name.c_str(), static_cast<unsigned long long> (run (c)));
         }
+        else if (mode == "--record" || mode == "--check")
+        {
+            Fingerprint now;
+            run (c, nullptr, &now);
+            if (mode == "--record")
+            {
+                recording.emplace_back (c.name, std::move (now));
+            }
+            else if (const auto stored = recorded.find (c.name); stored == recorded.end())
+            {
+                std::printf ("%-32s FAIL: not in the record\n", c.name.c_str());
+                ++failures;
+            }
+            else if (! compareFingerprints (c.name, c.channels, now, stored->second))
+            {
+                ++failures;
+            }
+        }
         else
         {
             Outputs now;
             run (c, &now);
-            const std::string path = dir + "/" + c.name + ".bin";
+            const std::string file = path + "/" + c.name + ".bin";
             if (mode == "--write")
             {
-                const bool saved = save (path, now);
+                const bool saved = save (file, now);
                 std::printf ("%-32s %s\n", c.name.c_str(), saved ? "written" : "FAIL: cannot write");
                 failures += saved ? 0 : 1;
             }
             else
             {
                 Outputs stored;
-                if (! load (path, stored))
+                if (! load (file, stored))
                 {
-                    std::printf ("%-32s FAIL: no stored outputs in %s\n", c.name.c_str(), path.c_str());
+                    std::printf ("%-32s FAIL: no stored outputs in %s\n", c.name.c_str(), file.c_str());
                     ++failures;
                 }
                 else if (! compare (c.name, now, stored))
@@ -480,7 +697,15 @@ int main (int argc, char** argv)
         }
         std::fflush (stdout);
     }
-    if (! mode.empty())
+    if (mode == "--record")
+    {
+        const bool saved = saveRecord (path, recording);
+        std::printf ("%zu case(s) %s %s\n", recording.size(), saved ? "recorded in" : "FAIL: cannot write", path.c_str());
+        failures += saved ? 0 : 1;
+    }
+    else if (! mode.empty())
+    {
         std::printf ("%d case(s) failed\n", failures);
+    }
     return failures == 0 ? 0 : 1;
 }

@@ -112,6 +112,20 @@ oversampler-sinc-cutoff | tavrin/PrototypeLowpass.h | kSincScale = 0.48; | kSinc
 oversampler-decimation-phase | tavrin/MultistageOversampler.cpp | const int phase = highRateDelay % 2; | const int phase = (highRateDelay + 1) % 2;
 processor-rms-time | plugin/LevelMeters.cpp | std::exp (-1.0f / (0.3f * fs)) | std::exp (-1.0f / (0.03f * fs))
 processor-peak-attack-release-swapped | plugin/LevelMeters.cpp | (magnitude > p ? peakAttackCoefficient : peakReleaseCoefficient) | (magnitude > p ? peakReleaseCoefficient : peakAttackCoefficient)
+stale-comp-release-key | dsp/CompressorDSP.cpp | && p.compRelease == cachedParams.compRelease; | ;
+stale-comp-time-constant-key | dsp/CompressorDSP.cpp | && p.compTimeConst == cachedParams.compTimeConst && p.compMix == cachedParams.compMix | && p.compMix == cachedParams.compMix
+stale-preamp-age-key | dsp/primitives/TubePreamp.cpp | if (! (p.temperature == conditions.temperature && p.age == conditions.age)) | if (! (p.temperature == conditions.temperature))
+stale-comp-settings-after-rate-switch | dsp/CompressorDSP.cpp | prepareSidechainFilter();\n    cacheValid = false;\n    for | prepareSidechainFilter();\n    for
+stale-transformer-drive-after-rebuild | dsp/primitives/TransformerPrimitive.cpp | coefficients.outputLpCoeff);\n    drivenAt = drivenOffset = std::numeric_limits<double>::quiet_NaN(); | coefficients.outputLpCoeff);
+glide-ms-step-kept-after-rate-switch | dsp/MsMatrixDSP.cpp | glide->setCoefficient (smoothingCoefficient (sampleRate)); | glide->setCoefficient (glide->coeff);
+glide-ceiling-step-kept-after-rate-switch | dsp/LimiterDSP.cpp | ceilingGlide.setCoefficient (smoothingCoefficient (sampleRate)); | ceilingGlide.setCoefficient (ceilingGlide.coeff);
+glide-saturation-drive-per-period | dsp/TubeSatDSP.cpp | const float drive = driveSmoother.step(); | const float drive = c == 0 ? driveSmoother.step() : driveSmoother.current;
+glide-eq-gains-per-period | dsp/EqDSP.cpp | lanes::set (gains[b][i], c, static_cast<double> (linearGains[b].from (gainSmoothers[b].step()))); | lanes::set (gains[b][i], c, static_cast<double> (linearGains[b].from (c == 0 ? gainSmoothers[b].step() : gainSmoothers[b].current)));
+indicator-rest-decay-once-per-period | dsp/TubeInputDSP.cpp | for (int k = 0; k < count * length && tubeCompression > 0.0f; ++k) | for (int k = 0; k < length && tubeCompression > 0.0f; ++k)
+indicator-block-pass-first-channel-only | dsp/TubeInputDSP.cpp | indicatorStep (x2, x3, period[i].indicatorScale); | if (c == 0) indicatorStep (x2, x3, period[i].indicatorScale);
+lamp-tests-the-ceiling-not-the-switch | dsp/LimiterDSP.cpp | if (params.limiterEnabled && compressor.getNumChannels() > 0) | if (params.limiterCeiling < 1.0f && compressor.getNumChannels() > 0)
+meter-type-not-kept-by-block-pass | dsp/CompressorDSP.cpp | lastType = p.compType;\n    const Settings& s = settingsFor (p);   // the record holds still for the block | const Settings& s = settingsFor (p);   // the record holds still for the block
+meter-rms-fall-time | plugin/LevelMeters.cpp | rmsCoefficient = { rms, rms }; | rmsCoefficient = { rms, 1.0f - std::exp (-1.0f / (0.03f * fs)) };
 EOF
 )
 
@@ -135,12 +149,19 @@ PY
 }
 
 # The DSP tests first (quick to rebuild); the plug-in tests (golden outputs, processor) only for a
-# mutant that the DSP tests let through. Returns 0 survived, 1 caught, 2 build failed.
+# mutant that the DSP tests let through, then the chain digest's record (as CTest runs it, where
+# the build has the benchmark programs). Returns 0 survived, 1 caught, 2 build failed.
+HAS_DIGEST=0
+[ -d "$BUILD_DIR/benchmarks" ] && HAS_DIGEST=1
 build_and_test() {
     cmake --build "$BUILD_DIR" -j "$JOBS" --target halvane_dsp_tests >>"$LOG" 2>&1 || return 2
     "$BUILD_DIR/tests/halvane_dsp_tests" --gtest_brief=1 --gtest_fail_fast >>"$LOG" 2>&1 || return 1
     cmake --build "$BUILD_DIR" -j "$JOBS" --target halvane_plugin_tests >>"$LOG" 2>&1 || return 2
     "$BUILD_DIR/tests/plugin/halvane_plugin_tests" --gtest_brief=1 --gtest_fail_fast >>"$LOG" 2>&1 || return 1
+    if [ "$HAS_DIGEST" = 1 ]; then
+        cmake --build "$BUILD_DIR" -j "$JOBS" --target halvane_chain_digest >>"$LOG" 2>&1 || return 2
+        "$BUILD_DIR/benchmarks/halvane_chain_digest" --check tests/golden/chain_digest.bin >>"$LOG" 2>&1 || return 1
+    fi
     return 0
 }
 
@@ -180,6 +201,7 @@ done <<<"$MUTANTS"
 
 # Leave the build matching the restored sources.
 cmake --build "$BUILD_DIR" -j "$JOBS" --target halvane_dsp_tests halvane_plugin_tests >>"$LOG" 2>&1
+[ "$HAS_DIGEST" = 1 ] && cmake --build "$BUILD_DIR" -j "$JOBS" --target halvane_chain_digest >>"$LOG" 2>&1
 
 echo
 echo "mutants: $total, survived: ${#survivors[@]}, stale: ${#stale[@]}"

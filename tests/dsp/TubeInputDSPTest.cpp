@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 using halvane::TubeInputDSP;
@@ -146,6 +148,85 @@ TEST (TubeInputDSP, IndicatorRisesFastAndFallsSlowly)
     const float falling = indicatorAfter (25, 0.002f);
     EXPECT_GT (falling, 0.85f * settled);   // at most 1 - 0.998^50 = 0.095 of the way down
     EXPECT_LT (falling, settled);
+}
+
+TEST (TubeInputDSP, IndicatorThroughTheBlockPassMonoAndStereo)
+{
+    // The chain runs the stage's block pass. Its indicator must follow the per-sample law, which the
+    // tests above hold to the design's numbers: compared after every block of varying length with
+    // the per-sample path, in mono and stereo, while the preamp runs (loud and quiet signals) and
+    // while it rests (drive snapped to 0 by a preparation, which keeps
+    // the indicator). Resting, the indicator decays by 0.995 per channel and sample from where it
+    // was: i0 x 0.995^(channels x samples).
+    const int blockSizes[] = { 64, 7, 200, 1, 33 };
+    for (const int channels : { 1, 2 })
+    {
+        SCOPED_TRACE (std::to_string (channels) + " channel(s)");
+        Params p = quietParams();
+        p.tubeDrive = 1.0f;
+        p.tubeType = 2;
+        TubeInputDSP blocks, samples;
+        prepareAt (blocks, p, kFs, channels);
+        prepareAt (samples, p, kFs, channels);
+
+        int n = 0;
+        const auto runBoth = [&] (int length, float amplitude) {
+            std::vector<std::vector<float>> x (2, std::vector<float> (static_cast<size_t> (length)));
+            for (int i = 0; i < length; ++i)
+                for (int c = 0; c < channels; ++c)
+                    x[static_cast<size_t> (c)][static_cast<size_t> (i)] = square (50.0, c == 0 ? amplitude : -0.5f * amplitude, n + i);
+            samples.setTargets (p);
+            for (int i = 0; i < length; ++i)
+            {
+                samples.advanceSamplePeriod();
+                for (int c = 0; c < channels; ++c)
+                    samples.processChannel (c, x[static_cast<size_t> (c)][static_cast<size_t> (i)], p);
+            }
+            float* const pointers[] = { x[0].data(), x[1].data() };
+            blocks.setTargets (p);
+            blocks.processBlock (pointers, channels, length, p);
+            n += length;
+            blocks.publishIndicator();
+            samples.publishIndicator();
+            return blocks.getTubeCompression();
+        };
+        const auto phase = [&] (const char* name, int periods, float amplitude) {
+            SCOPED_TRACE (name);
+            for (int done = 0, b = 0; done < periods; ++b)
+            {
+                const int length = std::min (blockSizes[b % 5], periods - done);
+                const float indicator = runBoth (length, amplitude);
+                done += length;
+                if (indicator != samples.getTubeCompression())
+                {
+                    ADD_FAILURE() << "block pass " << indicator << ", per sample " << samples.getTubeCompression() << " after " << done
+                                  << " sample periods";
+                    break;
+                }
+            }
+            return blocks.getTubeCompression();
+        };
+
+        const float loud = phase ("active, loud", 4800, 1.5f);
+        ASSERT_GT (loud, 0.05f);
+
+        p.tubeDrive = 0.0f;   // resting: the drive snaps to 0 at the rate switch
+        for (auto* stage : { &blocks, &samples })
+        {
+            stage->setTargets (p);
+            stage->updateSampleRateInPlace (kFs);
+        }
+        for (const int periods : { 1, 50, 300 })
+        {
+            const float before = blocks.getTubeCompression();
+            const float after = phase ("resting", periods, 0.8f);
+            EXPECT_NEAR (after, before * std::pow (0.995, channels * periods), 1e-5 * before) << periods << " sample periods";
+        }
+
+        p.tubeDrive = 1.0f;
+        phase ("active again, loud", 2400, 1.5f);
+        phase ("active, quiet", 2400, 0.002f);
+    }
 }
 
 TEST (TubeInputDSP, TrimActsAfterTheTubeAsAnExactGain)
