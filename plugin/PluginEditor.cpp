@@ -32,6 +32,13 @@ constexpr int kFirstUserPresetId = 1001;
 /** The version shown in the footer and the about box: the one the plug-in reports to hosts. */
 const char* const kVersionText = JucePlugin_VersionString;
 
+/** The loudness match's gain as the top band shows it: signed, in tenths of a dB. */
+juce::String matchGainText (float gainDb)
+{
+    const auto tenths = std::round (gainDb * 10.0f) / 10.0f;
+    return (tenths > 0.0f ? "+" : "") + juce::String (tenths == 0.0f ? 0.0f : tenths, 1) + " dB";
+}
+
 juce::String factoryPresetName (int index)
 {
     return juce::String::fromUTF8 (halvane::kFactoryPresets[static_cast<size_t> (index)].name);
@@ -172,6 +179,7 @@ HalvaneEditor::HalvaneEditor (HalvaneProcessor& owner)
 
     setupTopBar();
     setupZoomButtons();
+    setupLoudnessMatch();
     refreshPresetList();
     const auto presetName = processorRef.getPresetName();
     if (presetName.isNotEmpty())
@@ -366,6 +374,37 @@ void HalvaneEditor::setupZoomButtons()
         setupPresetButton (zoomButtons[i], "zoomButtons" + juce::String (i), text, "Zoom " + text, kTextColour);
         zoomButtons[i].onClick = [this, percent] { chooseZoom (percent); };
     }
+}
+
+void HalvaneEditor::setupLoudnessMatch()
+{
+    setupPresetButton (matchButton, "matchButton", "MATCH", "Match loudness", kTextColour);
+    matchButton.setTooltip ("Scales the processed sound to the input's loudness, so that bypass compares at equal level");
+    matchButton.setToggleState (processorRef.isLoudnessMatchOn(), juce::dontSendNotification);
+    matchButton.onClick = [this]
+    {
+        processorRef.setLoudnessMatch (! processorRef.isLoudnessMatchOn());
+        updateLoudnessMatch();
+    };
+
+    matchGainLabel.setComponentID ("matchGainLabel");
+    matchGainLabel.setTitle ("Loudness match gain");
+    matchGainLabel.setJustificationType (juce::Justification::centred);
+    matchGainLabel.setFont (juce::Font (11.0f));
+    matchGainLabel.setColour (juce::Label::backgroundColourId, kButtonBodyColour);
+    matchGainLabel.setColour (juce::Label::outlineColourId, kSectionLineCol);
+    content.addAndMakeVisible (matchGainLabel);
+    updateLoudnessMatch();
+}
+
+void HalvaneEditor::updateLoudnessMatch()
+{
+    // Tenths of a dB; "--" while off. Setting the same text again repaints nothing.
+    const bool on = processorRef.isLoudnessMatchOn();
+    matchButton.setToggleState (on, juce::dontSendNotification);
+    matchGainLabel.setColour (juce::Label::textColourId, on ? kAccentColour : kTextDimColour);
+    matchGainLabel.setText (on ? matchGainText (processorRef.getLoudnessMatchGainDb()) : juce::String ("--"),
+                            juce::dontSendNotification);
 }
 
 void HalvaneEditor::chooseZoom (int percent)
@@ -582,6 +621,7 @@ void HalvaneEditor::timerCallback()
     syncButtonStates();
     applyEnablementAndDimming();
     updatePresetBoxText();
+    updateLoudnessMatch();
     updateAnimatedAreas();
 }
 

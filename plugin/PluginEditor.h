@@ -97,6 +97,7 @@ private:
     void setupPresetButton (juce::TextButton& button, const juce::String& componentId, const juce::String& text,
                             const juce::String& title, juce::Colour textOffColour);
     void setupZoomButtons();
+    void setupLoudnessMatch();
 
     /** Sets the window to a zoom (percent) and stores the choice for the next editor. */
     void chooseZoom (int percent);
@@ -115,6 +116,7 @@ private:
     void syncButtonStates();
     void applyEnablementAndDimming();
     void updatePresetBoxText();
+    void updateLoudnessMatch();
     void updateAnimatedAreas();
 
     // Painting steps.
@@ -203,6 +205,10 @@ private:
     std::unique_ptr<PluginInfoOverlay> infoOverlay;   // empty while no overlay is shown
 
     std::array<juce::TextButton, 3> zoomButtons;      // one per halvane::zoom::kPercents entry
+
+    // The matched-loudness compare: its switch (lit while on) and the gain it applies.
+    juce::TextButton matchButton;
+    juce::Label matchGainLabel;
 
     // The 29 knobs with their parameters, in panel order, for their wells, scales and readout.
     struct Knob

@@ -189,12 +189,14 @@ void HalvaneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     reprepareModules (std::ldexp (hostSampleRate, getCurrentOversampleIndex()));
 
     levelMeters.prepare (hostSampleRate);
+    loudnessMatch.prepare (hostSampleRate);
     prepared = true;
 }
 
 void HalvaneProcessor::releaseResources()
 {
     strip.reset();
+    loudnessMatch.reset();
 }
 
 void HalvaneProcessor::parameterChanged (const juce::String& parameterID, float)
@@ -377,8 +379,11 @@ void HalvaneProcessor::processChunk (float* const* channels, int numHostChannels
                                      bool bypassed) noexcept
 {
     // The signal path of one piece of a block. The chain runs while bypassed too, so that
-    // bypassing and returning stay on one timeline.
+    // bypassing and returning stay on one timeline. The loudness match scales the processed
+    // signal before the bypass crossfade, so the dry signal is compared at the same loudness.
+    const bool matchLoudness = isLoudnessMatchOn();
     bypass.push (channels, chainChannels, numSamples);
+    loudnessMatch.measureInput (channels, chainChannels, numSamples, matchLoudness);
     snapshotParameters();
     fillParameterRecords();
     switchRateIfChosen();
@@ -387,6 +392,7 @@ void HalvaneProcessor::processChunk (float* const* channels, int numHostChannels
     oversampling.process (channels, chainChannels, numSamples, getCurrentOversampleIndex(),
                           [this] (float* const* chain, int count, int length) { runDSP (chain, count, length); });
     recoverFromNonFinite (channels, chainChannels, numSamples);
+    loudnessMatch.apply (channels, chainChannels, numSamples, matchLoudness);
     bypass.mix (channels, chainChannels, numSamples, latencyForIndex (getCurrentOversampleIndex()), bypassed);
     levelMeters.measureOutput (channels, chainChannels, numSamples);
 

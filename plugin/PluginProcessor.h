@@ -11,6 +11,7 @@
 #include "plugin/BypassCrossfade.h"
 #include "plugin/LatencyAnnouncer.h"
 #include "plugin/LevelMeters.h"
+#include "plugin/LoudnessMatch.h"
 #include "plugin/OversamplingPath.h"
 #include "plugin/ParameterTable.h"
 
@@ -97,6 +98,14 @@ public:
     /** Restores saved state bytes as setStateInformation does; returns whether they were accepted
         (the renderer's --state reports rejected files). */
     bool restoreState (const void* data, int sizeInBytes);
+
+    /** The matched-loudness compare ("MATCH"): while on, the processed output is scaled to the
+        input's loudness (LoudnessMatch.h). Saved with the session, not in presets; off by default.
+        Any thread; the audio thread takes it up at its next block. */
+    void setLoudnessMatch (bool on) noexcept { loudnessMatchOn.store (on, std::memory_order_relaxed); }
+    bool isLoudnessMatchOn() const noexcept { return loudnessMatchOn.load (std::memory_order_relaxed); }
+    /** The gain the match applies, in dB (0 while off). */
+    float getLoudnessMatchGainDb() const noexcept { return loudnessMatch.getGainDb(); }
 
     /** The preset name shown by the editor; guarded by a short lock, never taken on the audio thread. */
     juce::String getPresetName() const;
@@ -228,6 +237,10 @@ private:
 
     // Host bypass: the input delayed by the latency, crossfaded with the processed signal.
     halvane::BypassCrossfade bypass;
+    // The matched-loudness compare, measured on the raw input and the processed output (audio
+    // thread), and whether it is on (written by the editor and state restores).
+    halvane::LoudnessMatch loudnessMatch;
+    std::atomic<bool> loudnessMatchOn { false };
     bool prepared = false;   // prepareToPlay has sized everything the block path uses
 
     int lastChainSamples = 0;

@@ -32,6 +32,9 @@ constexpr size_t kHeaderBytes = 8;
 const juce::Identifier kPresetNameAttribute { "presetName" };
 const juce::Identifier kProgramIndexAttribute { "programIndex" };
 const juce::Identifier kParameterValueAttribute { "value" };
+// "1" while the matched-loudness compare is on; absent when it is off. A setting of the session,
+// never of a preset: it is kept out of the parameter tree, so preset files neither carry nor set it.
+const juce::Identifier kLoudnessMatchAttribute { "loudnessMatch" };
 
 juce::uint32 readLittleEndian32 (const unsigned char* bytes) noexcept
 {
@@ -110,6 +113,7 @@ void replaceParameterState (juce::AudioProcessorValueTreeState& apvts, const juc
     // is restored, even after a preset file with another root tag was loaded.
     juce::ValueTree tree (apvts.state.getType());
     tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (root), nullptr);
+    tree.removeProperty (kLoudnessMatchAttribute, nullptr);
 
     // A value that is not a number ("nan") would reach the audio thread as NaN: treat it as absent.
     for (auto child : tree)
@@ -204,6 +208,8 @@ void HalvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
     if (name.isNotEmpty())
         xml->setAttribute (kPresetNameAttribute, name);
     xml->setAttribute (kProgramIndexAttribute, getCurrentProgram());
+    if (isLoudnessMatchOn())
+        xml->setAttribute (kLoudnessMatchAttribute, 1);
 
     writeWrappedXml (*xml, destData);
 }
@@ -224,6 +230,7 @@ bool HalvaneProcessor::restoreState (const void* data, int sizeInBytes)
     setPresetName (xml->getStringAttribute (kPresetNameAttribute));
     currentProgram.store (parseProgramIndex (xml->getStringAttribute (kProgramIndexAttribute)),
                           std::memory_order_relaxed);
+    setLoudnessMatch (xml->getIntAttribute (kLoudnessMatchAttribute) == 1);
     const ScopedParameterWrite write (*this);
     replaceParameterState (apvts, *xml);
     return true;

@@ -23,6 +23,8 @@ constexpr Placement kPlacements[] = {
     { "zoomButtons0", 190, 124, 36, 22 },
     { "zoomButtons1", 230, 124, 36, 22 },
     { "zoomButtons2", 270, 124, 36, 22 },
+    { "matchButton", 66, 154, 64, 22 },
+    { "matchGainLabel", 134, 154, 48, 22 },
     { "inputMeterL", 368, 40, 160, 135 },
     { "inputMeterR", 540, 40, 160, 135 },
     { "outputMeterL", 740, 40, 160, 135 },

@@ -101,6 +101,15 @@ void ShortTermLoudness::process (const float* const* channels, int numChannels, 
     }
 }
 
+bool ShortTermLoudness::isFinite() const noexcept
+{
+    for (const auto& f : filters)
+        if (! std::isfinite (f.shelf.z1) || ! std::isfinite (f.shelf.z2)
+            || ! std::isfinite (f.highPass.z1) || ! std::isfinite (f.highPass.z2))
+            return false;
+    return std::isfinite (blockSum) && std::isfinite (windowLufs);
+}
+
 void ShortTermLoudness::completeBlock() noexcept
 {
     blockPowers[nextBlock] = blockSum / static_cast<double> (blockLength);

@@ -66,6 +66,10 @@ public:
     /** Whole 100 ms blocks measured since the last reset, up to the window's length. */
     int blocksMeasured() const noexcept { return filledBlocks; }
 
+    /** False once a non-finite or overflowing sample reached the filters or the window; only a
+        reset() recovers from that. */
+    bool isFinite() const noexcept;
+
 private:
     void completeBlock() noexcept;
 

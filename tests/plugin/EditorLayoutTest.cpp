@@ -29,6 +29,8 @@ const std::vector<Expected>& designedPanel()
         { "zoomButtons0", "50%", { 190, 124, 36, 22 } },
         { "zoomButtons1", "75%", { 230, 124, 36, 22 } },
         { "zoomButtons2", "100%", { 270, 124, 36, 22 } },
+        { "matchButton", "MATCH", { 66, 154, 64, 22 } },
+        { "matchGainLabel", "--", { 134, 154, 48, 22 } },
         { "inputMeterL", nullptr, { 368, 40, 160, 135 } },
         { "inputMeterR", nullptr, { 540, 40, 160, 135 } },
         { "outputMeterL", nullptr, { 740, 40, 160, 135 } },
@@ -122,7 +124,8 @@ juce::String textOf (juce::Component& c)
 TEST_F (EditorTest, EveryControlLabelAndCaptionSitsAtItsDesignBoundsWithItsText)
 {
     const auto& panel = designedPanel();
-    ASSERT_EQ (panel.size(), 29u * 2 + 11 + 17 + 4 + 7 + 4);   // knobs and labels, toggles, group buttons, captions, top bar, meters
+    // Knobs and labels, toggles, group buttons, captions, top bar, meters, the loudness match.
+    ASSERT_EQ (panel.size(), 29u * 2 + 11 + 17 + 4 + 7 + 4 + 2);
 
     for (const auto& e : panel)
     {

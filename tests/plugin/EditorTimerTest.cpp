@@ -2,9 +2,12 @@
 // preset box's text.
 
 #include "EditorTestSupport.h"
+#include "TestHelpers.h"
 #include "plugin/FactoryPresets.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using halvane::test::EditorTest;
 
@@ -182,4 +185,41 @@ TEST_F (EditorTick, InitLoadsTheFlatPresetAndShowsIt)
     EXPECT_EQ (plain ("oversample"), 1.0f);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_EQ (presetBoxText(), presetName (0));
+}
+
+TEST_F (EditorTick, MatchSwitchesTheLoudnessMatchAndShowsItsGain)
+{
+    auto& button = find<juce::TextButton> ("matchButton");
+    auto& readout = find<juce::Label> ("matchGainLabel");
+    EXPECT_EQ (button.getTitle(), "Match loudness");
+    EXPECT_EQ (readout.getTitle(), "Loudness match gain");
+    EXPECT_FALSE (button.getToggleState());
+    EXPECT_EQ (readout.getText(), "--");
+
+    halvane::test::click (button);
+    EXPECT_TRUE (processor.isLoudnessMatchOn());
+    EXPECT_TRUE (button.getToggleState());
+
+    // Six seconds of a tone through a stage 6 dB louder than the input: the gain is shown.
+    processor.loadFactoryPreset (0);
+    setPlain ("outputTrim", 6.0f);
+    halvane::test::prepare (processor, 48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int block = 0; block < 48000 * 6 / 512; ++block)
+    {
+        for (int n = 0; n < 512; ++n)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample (c, n, 0.1f * std::sin (6.2831853f * 1000.0f * static_cast<float> (block * 512 + n) / 48000.0f));
+        halvane::test::process (processor, buffer);
+    }
+    editor->timerCallback();
+    const auto gain = processor.getLoudnessMatchGainDb();
+    EXPECT_LT (gain, -3.0f);
+    EXPECT_EQ (readout.getText(), juce::String (std::round (gain * 10.0f) / 10.0f, 1) + " dB");
+
+    // Switched off elsewhere (a restored session): the tick follows.
+    processor.setLoudnessMatch (false);
+    editor->timerCallback();
+    EXPECT_FALSE (button.getToggleState());
+    EXPECT_EQ (readout.getText(), "--");
 }

@@ -1,7 +1,7 @@
 // The audio thread never allocates or locks: every processBlock call below runs under an allocation
 // and mutex counter, with steady audio, every parameter automated across its range every block,
 // the oversampling choice switched inside the block path (which changes the latency), host bypass
-// switched on and off, in mono and in stereo, with a listener attached as a plug-in wrapper has one,
+// switched on and off, the loudness match on and off, in mono and in stereo, with a listener attached as a plug-in wrapper has one,
 // and with an editor open whose timer ticks and paints on the message thread meanwhile.
 
 #include "AllocationCounter.h"
@@ -59,10 +59,11 @@ struct Counts
     std::size_t allocations = 0, locks = 0;
 };
 
-Counts runBlocks (int channels, bool automate)
+Counts runBlocks (int channels, bool automate, bool matchLoudness)
 {
     HalvaneProcessor processor;
     prepare (processor, 48000.0, 256, channels);
+    processor.setLoudnessMatch (matchLoudness);
     WrapperListener listener;
     processor.addListener (&listener);
 
@@ -126,12 +127,13 @@ TEST (RealtimeSafety, CounterSeesAllocationsAndLocks)
 
 TEST (RealtimeSafety, ProcessBlockNeverAllocatesOrLocks)
 {
-    struct Case { int channels; bool automate; };
-    for (const auto& c : { Case { 2, false }, Case { 2, true }, Case { 1, false }, Case { 1, true } })
+    struct Case { int channels; bool automate, matchLoudness; };
+    for (const auto& c : { Case { 2, false, false }, Case { 2, true, false }, Case { 1, false, false },
+                           Case { 1, true, false }, Case { 2, true, true }, Case { 1, false, true } })
     {
-        const auto counts = runBlocks (c.channels, c.automate);
-        EXPECT_EQ (counts.allocations, 0u) << c.channels << " channel(s), automation " << c.automate;
-        EXPECT_EQ (counts.locks, 0u) << c.channels << " channel(s), automation " << c.automate;
+        const auto counts = runBlocks (c.channels, c.automate, c.matchLoudness);
+        EXPECT_EQ (counts.allocations, 0u) << c.channels << " channel(s), automation " << c.automate << ", match " << c.matchLoudness;
+        EXPECT_EQ (counts.locks, 0u) << c.channels << " channel(s), automation " << c.automate << ", match " << c.matchLoudness;
     }
 }
 
