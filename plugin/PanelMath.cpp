@@ -1,5 +1,7 @@
 #include "plugin/PanelMath.h"
 
+#include "plugin/KnobLaws.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -141,90 +143,37 @@ TickGeometry tickGeometry (juce::Rectangle<int> knobBounds, float startAngle, fl
 //==============================================================================
 std::optional<juce::String> unitKnobReadout (params::Index parameter, float value)
 {
-    const auto v = static_cast<double> (value);
+    const auto law = knoblaw::lawFor (parameter);
+    if (! law.has_value())
+        return std::nullopt;
 
-    switch (parameter)
+    const auto shown = law->toShown (static_cast<double> (value));
+
+    switch (law->unit)
     {
-        case params::tubeDrive:
-        case params::tubeAge:
-        case params::tubeSatDrive:
-        case params::tubeSatAge:
-            return withDecimals (10.0 * v, 1);
+        case knoblaw::Unit::scale:
+            return withDecimals (shown, 1);
 
-        case params::compInput:
-            return signedDb (20.0 * std::log10 (1.0 + 15.0 * v * v));
+        case knoblaw::Unit::decibel:
+            if (parameter == params::compInput)
+                return signedDb (shown);
+            if (parameter == params::compOutput)
+                return shown < -60.0 ? juce::String ("off") : signedDb (shown);   // a gain below 0.001
+            return withDecimals (shown, 1) + " dB";
 
-        case params::compThreshold:
-            return withDecimals (-40.0 + 40.0 * v, 1) + " dB";
+        case knoblaw::Unit::percent:
+            return juce::String (wholePart (shown)) + (parameter == params::compMix ? "%" : "");
 
-        case params::compOutput:
-        {
-            const auto gain = 4.0 * v * v;
-            return gain < 0.001 ? juce::String ("off") : signedDb (20.0 * std::log10 (gain));
-        }
+        case knoblaw::Unit::ratio:
+            return withDecimals (shown, 1) + ":1";
 
-        case params::compMix:
-            return juce::String (wholePart (100.0 * v)) + "%";
+        case knoblaw::Unit::milliseconds:
+            if (parameter == params::compAttack)
+                return withDecimals (shown, 1) + " ms";
+            return shown < 1000.0 ? juce::String (wholePart (shown)) + " ms" : withDecimals (shown / 1000.0, 2) + " s";
 
-        case params::compRatio:
-            return withDecimals (1.5 + 48.5 * v * v, 1) + ":1";
-
-        case params::compAttack:
-            return withDecimals (0.1 + 79.9 * v * v, 1) + " ms";
-
-        case params::compRelease:
-        {
-            const auto ms = 50.0 + 1150.0 * v * v;
-            return ms < 1000.0 ? juce::String (wholePart (ms)) + " ms"
-                               : withDecimals (ms / 1000.0, 2) + " s";
-        }
-
-        case params::limiterCeiling:
-            return withDecimals (-20.0 + 20.0 * v, 1) + " dB";
-
-        case params::limiterRelease:
-            return juce::String (wholePart (10.0 * std::pow (50.0, v))) + " ms";
-
-        case params::optLevelerAmount:
-            return juce::String (wholePart (100.0 * v));
-
-        case params::inputTrim:
-        case params::tubeBias:
-        case params::tubeVoltage:
-        case params::tubeType:
-        case params::sagDepth:
-        case params::supplyRipple:
-        case params::hpfEnabled:
-        case params::optLevelerEnabled:
-        case params::eqLowFreq:
-        case params::eqLowGain:
-        case params::eqLmFreq:
-        case params::eqLmGain:
-        case params::eqLmQ:
-        case params::eqHmFreq:
-        case params::eqHmGain:
-        case params::eqHmQ:
-        case params::eqHighFreq:
-        case params::eqHighGain:
-        case params::eqCompOrder:
-        case params::compEnabled:
-        case params::compType:
-        case params::compTimeConst:
-        case params::compScHpf:
-        case params::compStereoLink:
-        case params::tubeSatEnabled:
-        case params::tubeSatBias:
-        case params::limiterEnabled:
-        case params::outputTrim:
-        case params::outTransformer:
-        case params::oversample:
-        case params::msEnabled:
-        case params::msMode:
-        case params::msMidGain:
-        case params::msSideGain:
-        case params::temperature:
-        case params::eqEnabled:
-        case params::count:
+        case knoblaw::Unit::hertz:
+        case knoblaw::Unit::celsius:
             break;
     }
 

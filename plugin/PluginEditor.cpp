@@ -8,6 +8,7 @@
 #include "plugin/PanelPainting.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/Sections.h"
+#include "plugin/ValueParser.h"
 #include "ui/Palette.h"
 
 #include <algorithm>
@@ -181,6 +182,28 @@ HalvaneEditor::HalvaneEditor (HalvaneProcessor& owner)
     setupZoomButtons();
     setupLoudnessMatch();
     refreshPresetList();
+
+    valueEntry.setComponentID ("valueEntry");
+    valueEntry.setJustification (juce::Justification::centred);
+    valueEntry.setFont (editorFont (12.0f));
+    valueEntry.setColour (juce::TextEditor::backgroundColourId, kButtonBodyColour);
+    valueEntry.setColour (juce::TextEditor::textColourId, kTextColour);
+    valueEntry.setColour (juce::TextEditor::outlineColourId, kAccentColour);
+    valueEntry.setColour (juce::TextEditor::focusedOutlineColourId, kAccentColour);
+    valueEntry.setColour (juce::TextEditor::highlightColourId, kAccentColour.withAlpha (0.35f));
+    valueEntry.setSelectAllWhenFocused (true);
+    valueEntry.onReturnKey = [this] { applyValueEntry(); };
+    valueEntry.onEscapeKey = [this] { closeValueEntry(); };
+    valueEntry.onFocusLost = [this] { closeValueEntry(); };
+    content.addChildComponent (valueEntry);
+
+    valueEntryMessage.setComponentID ("valueEntryMessage");
+    valueEntryMessage.setTitle ("Typed value message");
+    valueEntryMessage.setJustificationType (juce::Justification::centred);
+    valueEntryMessage.setFont (editorFont (10.0f, true));
+    valueEntryMessage.setColour (juce::Label::textColourId, kLedRed);
+    valueEntryMessage.setColour (juce::Label::backgroundColourId, kButtonBodyColour);
+    content.addChildComponent (valueEntryMessage);
     const auto presetName = processorRef.getPresetName();
     if (presetName.isNotEmpty())
         presetBox.setText (presetName, juce::dontSendNotification);
@@ -204,7 +227,7 @@ HalvaneEditor::~HalvaneEditor()
 }
 
 //==============================================================================
-void HalvaneEditor::setupKnob (juce::Slider& slider, juce::Label& label, const juce::String& labelText,
+void HalvaneEditor::setupKnob (halvane::ui::FineKnob& slider, juce::Label& label, const juce::String& labelText,
                                const juce::String& parameterId, std::unique_ptr<SliderAttachment>& attachment)
 {
     slider.setComponentID (parameterId + "Knob");
@@ -228,6 +251,7 @@ void HalvaneEditor::setupKnob (juce::Slider& slider, juce::Label& label, const j
         heldKnob = nullptr;
         repaint();
     };
+    slider.onTypeValueRequest = [this, &slider, index = knobs.back().parameter] { openValueEntry (slider, index); };
 
     label.setComponentID (parameterId + "Label");
     label.setText (labelText, juce::dontSendNotification);
@@ -407,6 +431,69 @@ void HalvaneEditor::updateLoudnessMatch()
                             juce::dontSendNotification);
 }
 
+void HalvaneEditor::openValueEntry (juce::Slider& knob, params::Index parameter)
+{
+    auto* ranged = processorRef.getValueTreeState().getParameter (pid (parameter));
+    if (ranged == nullptr)
+        return;
+
+    valueEntryKnob = &knob;
+    valueEntryParameter = parameter;
+    valueEntry.setTitle ("Type a value for " + ranged->getName (64));
+    valueEntry.setText (panel::knobReadout (ranged, knob.getTextFromValue (knob.getValue())), false);
+    valueEntryMessage.setVisible (false);
+    placeValueEntry();
+    valueEntry.setVisible (true);
+    valueEntry.toFront (false);
+    valueEntry.selectAll();
+    valueEntry.grabKeyboardFocus();
+}
+
+void HalvaneEditor::applyValueEntry()
+{
+    auto* ranged = valueEntryParameter < params::count
+                       ? processorRef.getValueTreeState().getParameter (pid (valueEntryParameter)) : nullptr;
+    if (ranged == nullptr)
+    {
+        closeValueEntry();
+        return;
+    }
+
+    const auto plain = halvane::parseTypedValue (valueEntryParameter, valueEntry.getText().toStdString());
+    if (! plain.has_value())
+    {
+        // Nothing changes; the field stays open for another try.
+        valueEntryMessage.setText ("not a value", juce::dontSendNotification);
+        valueEntryMessage.setVisible (true);
+        valueEntryMessage.toFront (false);
+        valueEntry.selectAll();
+        return;
+    }
+
+    closeValueEntry();
+    ranged->beginChangeGesture();
+    ranged->setValueNotifyingHost (ranged->convertTo0to1 (*plain));
+    ranged->endChangeGesture();
+}
+
+void HalvaneEditor::closeValueEntry()
+{
+    valueEntryKnob = nullptr;
+    valueEntryParameter = params::count;
+    valueEntry.setVisible (false);
+    valueEntryMessage.setVisible (false);
+}
+
+void HalvaneEditor::placeValueEntry()
+{
+    // Over the knob's centre, wide enough for "1.20 s" or "-12.00 dB"; the message just below.
+    if (valueEntryKnob == nullptr)
+        return;
+    const auto centre = valueEntryKnob->getBounds().getCentre();
+    valueEntry.setBounds (centre.x - 40, centre.y - 11, 80, 22);
+    valueEntryMessage.setBounds (centre.x - 40, centre.y + 12, 80, 14);
+}
+
 void HalvaneEditor::chooseZoom (int percent)
 {
     // The wrapper passes the new size on to the host (VST3: the plug-in frame; LV2: ui:resize; the
@@ -461,6 +548,7 @@ void HalvaneEditor::resized()
 
     for (auto* child : content.getChildren())
         child->setBounds (editor::designBounds (child->getComponentID()));
+    placeValueEntry();
 
     showZoom();
 }

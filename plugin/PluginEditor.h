@@ -27,6 +27,7 @@
 
 #include "plugin/NativeWindowVisibility.h"
 #include "plugin/ParameterTable.h"
+#include "ui/FineKnob.h"
 #include "ui/NeedleVuMeter.h"
 #include "ui/PluginInfoOverlay.h"
 #include "ui/QelLookAndFeel.h"
@@ -85,7 +86,7 @@ private:
     };
 
     // Control setup (constructor only).
-    void setupKnob (juce::Slider& slider, juce::Label& label, const juce::String& labelText,
+    void setupKnob (halvane::ui::FineKnob& slider, juce::Label& label, const juce::String& labelText,
                     const juce::String& parameterId, std::unique_ptr<SliderAttachment>& attachment);
     void setupToggle (juce::ToggleButton& button, const juce::String& buttonText,
                       const juce::String& parameterId, std::unique_ptr<ButtonAttachment>& attachment);
@@ -107,6 +108,13 @@ private:
 
     /** Runs the timer while the editor is on screen, stops it otherwise. */
     void updateTimerForVisibility();
+
+    // Typed values: the field over a knob (right-click or Ctrl+click), applied on Return inside one
+    // change gesture, closed by Escape or by a click elsewhere.
+    void openValueEntry (juce::Slider& knob, halvane::params::Index parameter);
+    void applyValueEntry();
+    void closeValueEntry();
+    void placeValueEntry();
 
     /** Writes a choice index to a choice parameter as one complete change gesture. */
     void writeChoice (const juce::String& parameterId, int index);
@@ -136,44 +144,44 @@ private:
     HalvaneProcessor& processorRef;
 
     // Tube input.
-    juce::Slider inputTrimKnob, tubeDriveKnob, tubeAgeKnob;
+    halvane::ui::FineKnob inputTrimKnob, tubeDriveKnob, tubeAgeKnob;
     juce::Label inputTrimLabel, tubeDriveLabel, tubeAgeLabel;
     std::array<juce::TextButton, 3> tubeVoltageButtons, tubeTypeButtons;
     juce::ToggleButton hpfEnabledToggle;
     // Optical leveler.
     juce::ToggleButton optLevelerEnabledToggle;
-    juce::Slider optLevelerAmountKnob;
+    halvane::ui::FineKnob optLevelerAmountKnob;
     juce::Label optLevelerAmountLabel;
     // Equaliser.
     juce::ToggleButton eqEnabledToggle;
-    juce::Slider eqLowFreqKnob, eqLowGainKnob, eqLmFreqKnob, eqLmGainKnob, eqLmQKnob,
+    halvane::ui::FineKnob eqLowFreqKnob, eqLowGainKnob, eqLmFreqKnob, eqLmGainKnob, eqLmQKnob,
                  eqHmFreqKnob, eqHmGainKnob, eqHmQKnob, eqHighFreqKnob, eqHighGainKnob;
     juce::Label eqLowFreqLabel, eqLowGainLabel, eqLmFreqLabel, eqLmGainLabel, eqLmQLabel,
                 eqHmFreqLabel, eqHmGainLabel, eqHmQLabel, eqHighFreqLabel, eqHighGainLabel;
     // Compressor.
     juce::ToggleButton compEnabledToggle, compTypeToggle, eqCompOrderToggle, compScHpfToggle, compStereoLinkToggle;
-    juce::Slider compInputKnob, compThresholdKnob, compOutputKnob, compMixKnob;
+    halvane::ui::FineKnob compInputKnob, compThresholdKnob, compOutputKnob, compMixKnob;
     juce::Label compInputLabel, compThresholdLabel, compOutputLabel, compMixLabel;
     std::array<juce::TextButton, 3> compTimeConstButtons;
     juce::Label compTimeConstCaption;
-    juce::Slider compRatioKnob, compAttackKnob, compReleaseKnob;
+    halvane::ui::FineKnob compRatioKnob, compAttackKnob, compReleaseKnob;
     juce::Label compRatioLabel, compAttackLabel, compReleaseLabel;
     // Tube saturation.
     juce::ToggleButton tubeSatEnabledToggle;
-    juce::Slider tubeSatDriveKnob, tubeSatAgeKnob;
+    halvane::ui::FineKnob tubeSatDriveKnob, tubeSatAgeKnob;
     juce::Label tubeSatDriveLabel, tubeSatAgeLabel;
     // Limiter.
     juce::ToggleButton limiterEnabledToggle;
-    juce::Slider limiterCeilingKnob, limiterReleaseKnob;
+    halvane::ui::FineKnob limiterCeilingKnob, limiterReleaseKnob;
     juce::Label limiterCeilingLabel, limiterReleaseLabel;
     // Mid/side.
     juce::ToggleButton msEnabledToggle;
     std::array<juce::TextButton, 2> msModeButtons;
     juce::Label msModeCaption;
-    juce::Slider msMidGainKnob, msSideGainKnob;
+    halvane::ui::FineKnob msMidGainKnob, msSideGainKnob;
     juce::Label msMidGainLabel, msSideGainLabel;
     // Output.
-    juce::Slider outputTrimKnob;
+    halvane::ui::FineKnob outputTrimKnob;
     juce::Label outputTrimLabel;
     std::array<juce::TextButton, 3> outTransformerButtons, oversampleButtons;
     juce::Label outTransformerCaption, oversampleCaption;
@@ -190,7 +198,7 @@ private:
     };
     AnimatedValues animated;
 
-    juce::Slider temperatureKnob;
+    halvane::ui::FineKnob temperatureKnob;
     juce::Label temperatureLabel;
 
     juce::ComboBox presetBox;
@@ -209,6 +217,13 @@ private:
     // The matched-loudness compare: its switch (lit while on) and the gain it applies.
     juce::TextButton matchButton;
     juce::Label matchGainLabel;
+
+    // The typed-value field and the line under it that says when the text is not a value; hidden
+    // while no value is being typed. valueEntryKnob is the knob it sits over.
+    juce::TextEditor valueEntry;
+    juce::Label valueEntryMessage;
+    const juce::Slider* valueEntryKnob = nullptr;
+    halvane::params::Index valueEntryParameter = halvane::params::count;
 
     // The 29 knobs with their parameters, in panel order, for their wells, scales and readout.
     struct Knob

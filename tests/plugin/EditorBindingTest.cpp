@@ -189,3 +189,65 @@ TEST_F (EditorTest, CompressorTypeToggleWritesVcaAndVariMuAndFollowsTheHost)
     editor->timerCallback();
     EXPECT_TRUE (toggle.getToggleState());
 }
+
+TEST_F (EditorTest, ATypedValueIsAppliedInOneGestureAndJunkChangesNothing)
+{
+    auto& field = find<juce::TextEditor> ("valueEntry");
+    auto& message = find<juce::Label> ("valueEntryMessage");
+    auto* trim = processor.getValueTreeState().getParameter ("outputTrim");
+    auto* release = processor.getValueTreeState().getParameter ("compRelease");
+
+    struct Open { const char* knob; juce::ModifierKeys mods; };
+    for (const auto& open : { Open { "outputTrimKnob", juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier) },
+                              Open { "outputTrimKnob", juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier) } })
+    {
+        trim->setValueNotifyingHost (trim->convertTo0to1 (2.0f));
+        auto& knob = find (open.knob);
+        const auto centre = knob.getLocalBounds().getCentre().toFloat();
+        knob.mouseDown (halvane::test::mouseEventAt (knob, centre, open.mods, centre));
+        knob.mouseUp (halvane::test::mouseEventAt (knob, centre, {}, centre));
+
+        // Open over the knob with the value it shows.
+        ASSERT_TRUE (field.isVisible());
+        EXPECT_TRUE (knob.getBounds().contains (field.getBounds().getCentre()));
+        EXPECT_EQ (field.getText(), "2.00");
+        EXPECT_EQ (field.getTitle(), "Type a value for Output Trim");
+
+        // Junk: nothing changes, the field stays and says so.
+        HostRecorder junk (processor);
+        field.setText ("loud", false);
+        field.onReturnKey();
+        EXPECT_TRUE (junk.changes.empty());
+        EXPECT_EQ (junk.gesturesBegun, 0);
+        EXPECT_TRUE (field.isVisible());
+        EXPECT_TRUE (message.isVisible());
+        EXPECT_EQ (message.getText(), "not a value");
+
+        // A value: applied inside one gesture, and the field closes.
+        HostRecorder host (processor);
+        field.setText ("-3 dB", false);
+        field.onReturnKey();
+        EXPECT_FLOAT_EQ (trim->convertFrom0to1 (trim->getValue()), -3.0f);
+        EXPECT_TRUE (host.allChangesInsideGestures());
+        EXPECT_EQ (host.gesturesBegun, 1);
+        EXPECT_FALSE (field.isVisible());
+        EXPECT_FALSE (message.isVisible());
+    }
+
+    // A knob with a law of its own takes its unit; Escape closes without a change.
+    auto& knob = find ("compReleaseKnob");
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+    knob.mouseDown (halvane::test::mouseEventAt (knob, centre, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), centre));
+    field.setText ("1.2 s", false);
+    field.onReturnKey();
+    EXPECT_FLOAT_EQ (release->getValue(), 1.0f);
+
+    knob.mouseDown (halvane::test::mouseEventAt (knob, centre, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), centre));
+    EXPECT_EQ (field.getText(), "1.20 s");
+    HostRecorder host (processor);
+    field.setText ("300 ms", false);
+    field.onEscapeKey();
+    EXPECT_FALSE (field.isVisible());
+    EXPECT_TRUE (host.changes.empty());
+    EXPECT_FLOAT_EQ (release->getValue(), 1.0f);
+}

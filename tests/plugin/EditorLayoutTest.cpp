@@ -138,8 +138,11 @@ TEST_F (EditorTest, EveryControlLabelAndCaptionSitsAtItsDesignBoundsWithItsText)
         }
     }
 
-    // Nothing else sits in the content, and nothing in it is left unplaced.
-    EXPECT_EQ (editor->getContent().getNumChildComponents(), static_cast<int> (panel.size()));
+    // Nothing else sits in the content, and nothing in it is left unplaced, but for the typed-value
+    // field and its message, hidden until a value is typed into a knob.
+    EXPECT_EQ (editor->getContent().getNumChildComponents(), static_cast<int> (panel.size()) + 2);
+    EXPECT_FALSE (find ("valueEntry").isVisible());
+    EXPECT_FALSE (find ("valueEntryMessage").isVisible());
 }
 
 TEST_F (EditorTest, EveryControlHasItsParametersNameAsAccessibleTitle)
