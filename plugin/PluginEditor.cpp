@@ -206,7 +206,7 @@ HalvaneEditor::HalvaneEditor (HalvaneProcessor& owner)
     content.addChildComponent (valueEntryMessage);
     const auto presetName = processorRef.getPresetName();
     if (presetName.isNotEmpty())
-        presetBox.setText (presetName, juce::dontSendNotification);
+        showPresetText (presetName);
 
     // The controls were added after the first layout: place them.
     resized();
@@ -374,6 +374,10 @@ void HalvaneEditor::setupTopBar()
     savePresetButton.onClick = [this] { showSaveDialog(); };
     setupPresetButton (initPresetButton, "initPresetButton", "INIT", "Initialise preset", kTextDimColour);
     initPresetButton.onClick = [this] { initPreset(); };
+    setupPresetButton (previousPresetButton, "previousPresetButton", "<", "Previous preset", kAccentColour);
+    previousPresetButton.onClick = [this] { stepPreset (-1); };
+    setupPresetButton (nextPresetButton, "nextPresetButton", ">", "Next preset", kAccentColour);
+    nextPresetButton.onClick = [this] { stepPreset (1); };
 }
 
 void HalvaneEditor::setupPresetButton (juce::TextButton& button, const juce::String& componentId, const juce::String& text,
@@ -709,6 +713,7 @@ void HalvaneEditor::timerCallback()
     syncButtonStates();
     applyEnablementAndDimming();
     updatePresetBoxText();
+    updateModifiedMark();
     updateLoudnessMatch();
     updateAnimatedAreas();
 }
@@ -792,12 +797,32 @@ void HalvaneEditor::updatePresetBoxText()
 
     lastPresetIndex = index;
     lastPresetName = name;
+    if (index >= 0 && index < halvane::kNumFactoryPresets)
+        currentPresetId = index + 1;
+    if (name.isNotEmpty())
+        showPresetText (name);
+    else if (index >= 0 && index < halvane::kNumFactoryPresets)
+        showPresetText (factoryPresetName (index));
+}
+
+void HalvaneEditor::showPresetText (const juce::String& name)
+{
     // Without notification: an item with this text becomes selected silently, otherwise the box
     // just shows the text.
-    if (name.isNotEmpty())
-        presetBox.setText (name, juce::dontSendNotification);
-    else if (index >= 0 && index < halvane::kNumFactoryPresets)
-        presetBox.setText (factoryPresetName (index), juce::dontSendNotification);
+    presetText = name;
+    presetMarked = false;
+    presetBox.setText (name, juce::dontSendNotification);
+    updateModifiedMark();
+}
+
+void HalvaneEditor::updateModifiedMark()
+{
+    // " *" after the name while any parameter differs from the preset as it was loaded or saved.
+    const bool modified = presetText.isNotEmpty() && processorRef.isPresetModified();
+    if (modified == presetMarked)
+        return;
+    presetMarked = modified;
+    presetBox.setText (modified ? presetText + " *" : presetText, juce::dontSendNotification);
 }
 
 void HalvaneEditor::updateAnimatedAreas()
@@ -869,7 +894,28 @@ void HalvaneEditor::refreshPresetList()
 
 void HalvaneEditor::presetChosen()
 {
-    const int id = presetBox.getSelectedId();
+    choosePreset (presetBox.getSelectedId());
+}
+
+void HalvaneEditor::stepPreset (int direction)
+{
+    // Factory presets in program order, then the user presets as the folder lists them now; the
+    // ends wrap round. From no preset at all, forwards starts at the first and backwards at the last.
+    refreshPresetList();
+    std::vector<int> ids;
+    for (int index = 0; index < halvane::kNumFactoryPresets; ++index)
+        ids.push_back (index + 1);
+    for (int k = 0; k < menuUserPresets.size(); ++k)
+        ids.push_back (kFirstUserPresetId + k);
+
+    const auto count = static_cast<int> (ids.size());
+    const auto found = std::find (ids.begin(), ids.end(), currentPresetId);
+    const int position = found != ids.end() ? static_cast<int> (found - ids.begin()) : (direction > 0 ? -1 : count);
+    choosePreset (ids[static_cast<size_t> (((position + direction) % count + count) % count)]);
+}
+
+void HalvaneEditor::choosePreset (int id)
+{
     juce::String text;
 
     if (id >= 1 && id <= halvane::kNumFactoryPresets)
@@ -886,10 +932,16 @@ void HalvaneEditor::presetChosen()
         const auto position = processorRef.getUserPresetNames().indexOf (text);
         if (position >= 0)
             processorRef.loadUserPreset (position);
+        // What is shown under this name is the reference for the "modified" mark, even when the
+        // file could not be loaded.
+        processorRef.markPresetLoaded();
     }
 
     if (text.isNotEmpty())
-        presetBox.setText (text, juce::dontSendNotification);
+    {
+        currentPresetId = id;
+        showPresetText (text);
+    }
 }
 
 void HalvaneEditor::showSaveDialog()
@@ -930,12 +982,16 @@ void HalvaneEditor::saveTypedPreset (const juce::String& typedName)
 
     processorRef.saveUserPreset (name);
     refreshPresetList();
+    // Rebuilding the list emptied the box: it shows the same name again, now unmodified.
+    if (presetText.isNotEmpty())
+        showPresetText (presetText);
 }
 
 void HalvaneEditor::initPreset()
 {
     processorRef.loadFactoryPreset (0);
-    presetBox.setText (factoryPresetName (0), juce::dontSendNotification);
+    currentPresetId = 1;
+    showPresetText (factoryPresetName (0));
 }
 
 void HalvaneEditor::showInfoDialog()

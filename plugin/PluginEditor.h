@@ -136,6 +136,10 @@ private:
     // Preset actions.
     void refreshPresetList();
     void presetChosen();
+    void choosePreset (int menuId);
+    void stepPreset (int direction);
+    void showPresetText (const juce::String& name);
+    void updateModifiedMark();
     void showSaveDialog();
     void initPreset();
     void showInfoDialog();
@@ -203,8 +207,12 @@ private:
 
     juce::ComboBox presetBox;
     juce::TextButton savePresetButton, initPresetButton;
+    juce::TextButton previousPresetButton, nextPresetButton;   // step through factory then user presets
     int lastPresetIndex = -1;             // what the timer last showed in the preset box
     juce::String lastPresetName;
+    int currentPresetId = 0;              // menu id of the preset last loaded here or by the host, 0 if none
+    juce::String presetText;              // the preset box's text without the "modified" mark
+    bool presetMarked = false;            // the box shows the mark
 
     juce::StringArray menuUserPresets;   // the user presets as the menu lists them (id 1001 + position)
     std::unique_ptr<juce::AlertWindow> saveDialog;   // the "Save Preset" dialog while it is open

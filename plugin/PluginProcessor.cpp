@@ -36,6 +36,7 @@ HalvaneProcessor::HalvaneProcessor()
     }
 
     readParameters (parameterSnapshot);
+    markPresetLoaded();
     apvts.addParameterListener (params::id (params::oversample), this);
 }
 
@@ -140,6 +141,20 @@ juce::String HalvaneProcessor::getPresetName() const
 {
     const juce::SpinLock::ScopedLockType lock (presetNameLock);
     return presetName;
+}
+
+void HalvaneProcessor::markPresetLoaded() noexcept
+{
+    for (size_t i = 0; i < loadedPresetValues.size(); ++i)
+        loadedPresetValues[i].store (plainValues[i].read(), std::memory_order_relaxed);
+}
+
+bool HalvaneProcessor::isPresetModified() const noexcept
+{
+    for (size_t i = 0; i < loadedPresetValues.size(); ++i)
+        if (plainValues[i].read() != loadedPresetValues[i].load (std::memory_order_relaxed))
+            return true;
+    return false;
 }
 
 void HalvaneProcessor::setPresetName (const juce::String& name)

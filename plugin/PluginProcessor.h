@@ -107,6 +107,12 @@ public:
     /** The gain the match applies, in dB (0 while off). */
     float getLoudnessMatchGainDb() const noexcept { return loudnessMatch.getGainDb(); }
 
+    /** Takes the current parameter values as those of the loaded preset: called when a preset is
+        loaded or saved and when a session is restored. Any thread but the audio thread. */
+    void markPresetLoaded() noexcept;
+    /** Whether any parameter now differs from the loaded preset (the editor's "modified" mark). */
+    bool isPresetModified() const noexcept;
+
     /** The preset name shown by the editor; guarded by a short lock, never taken on the audio thread. */
     juce::String getPresetName() const;
     void setPresetName (const juce::String& name);
@@ -248,6 +254,9 @@ private:
     double processingRate = 0.0;
 
     std::atomic<int> currentProgram { 0 };
+    // The plain values as the last preset load, save or restore left them (relaxed atomics: written
+    // by the thread that loads, read by the editor's timer).
+    std::array<std::atomic<float>, halvane::params::count> loadedPresetValues {};
     mutable juce::SpinLock presetNameLock;   // guards presetName; message/host threads only
     juce::String presetName;
     juce::File userPresetsDirOverride;       // message thread; empty = the documents folder

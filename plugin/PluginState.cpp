@@ -194,6 +194,7 @@ void HalvaneProcessor::loadFactoryPreset (int index)
             if (parameter->getValue() != target[static_cast<size_t> (i)])
                 parameter->setValueNotifyingHost (target[static_cast<size_t> (i)]);
         }
+    markPresetLoaded();
 }
 
 //==============================================================================
@@ -231,8 +232,11 @@ bool HalvaneProcessor::restoreState (const void* data, int sizeInBytes)
     currentProgram.store (parseProgramIndex (xml->getStringAttribute (kProgramIndexAttribute)),
                           std::memory_order_relaxed);
     setLoudnessMatch (xml->getIntAttribute (kLoudnessMatchAttribute) == 1);
-    const ScopedParameterWrite write (*this);
-    replaceParameterState (apvts, *xml);
+    {
+        const ScopedParameterWrite write (*this);
+        replaceParameterState (apvts, *xml);
+    }
+    markPresetLoaded();
     return true;
 }
 
@@ -285,8 +289,11 @@ bool HalvaneProcessor::loadPresetBytes (const void* data, size_t numBytes)
     if (xml == nullptr)
         return false;
 
-    const ScopedParameterWrite write (*this);
-    replaceParameterState (apvts, *xml);
+    {
+        const ScopedParameterWrite write (*this);
+        replaceParameterState (apvts, *xml);
+    }
+    markPresetLoaded();
     return true;
 }
 
@@ -305,4 +312,5 @@ void HalvaneProcessor::saveUserPreset (const juce::String& name)
 
     if (xml != nullptr)
         halvane::replaceFileContents (file, xml->toString());   // default format: declaration, CR LF, indented
+    markPresetLoaded();
 }

@@ -17,6 +17,8 @@ struct Placement
 constexpr Placement kPlacements[] = {
     // Top bar: presets, info, zoom, the four meters and the temperature knob.
     { "presetBox", 66, 62, 240, 22 },
+    { "previousPresetButton", 40, 62, 22, 22 },
+    { "nextPresetButton", 310, 62, 22, 22 },
     { "savePresetButton", 66, 94, 116, 22 },
     { "initPresetButton", 190, 94, 116, 22 },
     { "infoButton", 66, 124, 116, 22 },

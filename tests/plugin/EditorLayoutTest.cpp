@@ -23,6 +23,8 @@ const std::vector<Expected>& designedPanel()
     static const std::vector<Expected> panel {
         // Top bar and meters.
         { "presetBox", "-- Select Preset --", { 66, 62, 240, 22 } },
+        { "previousPresetButton", "<", { 40, 62, 22, 22 } },
+        { "nextPresetButton", ">", { 310, 62, 22, 22 } },
         { "savePresetButton", "SAVE", { 66, 94, 116, 22 } },
         { "initPresetButton", "INIT", { 190, 94, 116, 22 } },
         { "infoButton", "INFO", { 66, 124, 116, 22 } },
@@ -124,8 +126,9 @@ juce::String textOf (juce::Component& c)
 TEST_F (EditorTest, EveryControlLabelAndCaptionSitsAtItsDesignBoundsWithItsText)
 {
     const auto& panel = designedPanel();
-    // Knobs and labels, toggles, group buttons, captions, top bar, meters, the loudness match.
-    ASSERT_EQ (panel.size(), 29u * 2 + 11 + 17 + 4 + 7 + 4 + 2);
+    // Knobs and labels, toggles, group buttons, captions, top bar, meters, the loudness match, the
+    // preset arrows.
+    ASSERT_EQ (panel.size(), 29u * 2 + 11 + 17 + 4 + 7 + 4 + 2 + 2);
 
     for (const auto& e : panel)
     {

@@ -209,6 +209,7 @@ TEST_F (EditorPresets, SaveStoresTheTrimmedNameAndListsItUnderUserPresets)
     editor->saveTypedPreset ("Lead Vocal");
     EXPECT_EQ (presetDir.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     setPlain ("tubeDrive", 0.0f);
+    editor->timerCallback();   // marks "Lead Vocal" modified, so choosing it again reloads it
     choose (1001);
     EXPECT_FLOAT_EQ (plain ("tubeDrive"), 0.3f);
 }
@@ -307,4 +308,87 @@ TEST_F (EditorPresets, ResizingTheWindowLeavesAnOpenOverlayAlone)
     ASSERT_NE (editor->getInfoOverlay(), nullptr);
     editor->setSize (1080, 600);
     EXPECT_EQ (editor->getInfoOverlay()->getBounds(), juce::Rectangle<int> (0, 0, 1440, 800));
+}
+
+TEST_F (EditorPresets, ArrowsWalkTheFactoryThenTheUserPresetsAndWrapRound)
+{
+    writePreset ("Warm Vox", "tubeDrive", 0.7f);
+    writePreset ("Bus Glue", "compMix", 0.4f);
+    reopenEditor();
+    const auto users = processor.getUserPresetNames();
+    auto& previous = find<juce::TextButton> ("previousPresetButton");
+    auto& next = find<juce::TextButton> ("nextPresetButton");
+    EXPECT_EQ (previous.getTitle(), "Previous preset");
+    EXPECT_EQ (next.getTitle(), "Next preset");
+
+    choose (39);   // factory preset 38
+    halvane::test::click (next);
+    EXPECT_EQ (processor.getCurrentProgram(), 39);
+    EXPECT_EQ (box().getText(), factoryName (39));
+
+    // Past the last factory preset come the user presets in listing order, then Init again.
+    halvane::test::click (next);
+    EXPECT_EQ (box().getText(), users[0]);
+    halvane::test::click (next);
+    EXPECT_EQ (box().getText(), users[1]);
+    halvane::test::click (next);
+    EXPECT_EQ (box().getText(), factoryName (0));
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+
+    // Backwards from Init: the last user preset, which is loaded.
+    halvane::test::click (previous);
+    EXPECT_EQ (box().getText(), users[1]);
+    EXPECT_FLOAT_EQ (plain (users[1] == "Warm Vox" ? "tubeDrive" : "compMix"), users[1] == "Warm Vox" ? 0.7f : 0.4f);
+    halvane::test::click (previous);
+    halvane::test::click (previous);
+    EXPECT_EQ (box().getText(), factoryName (39));
+
+    // A program the host chose is where the arrows go on from.
+    processor.setCurrentProgram (12);
+    editor->timerCallback();
+    halvane::test::click (previous);
+    EXPECT_EQ (processor.getCurrentProgram(), 11);
+}
+
+TEST_F (EditorPresets, TheNameIsMarkedOnceAParameterDiffersAndUnmarkedOnReloadOrSave)
+{
+    choose (13);   // factory preset 12
+    editor->timerCallback();
+    EXPECT_EQ (box().getText(), factoryName (12));
+
+    // Any parameter, whether the knob or the host moved it.
+    setPlain ("outputTrim", -4.0f);
+    editor->timerCallback();
+    EXPECT_EQ (box().getText(), factoryName (12) + " *");
+
+    // Back to the preset's value: no longer modified.
+    setPlain ("outputTrim", 2.0f);
+    editor->timerCallback();
+    EXPECT_EQ (box().getText(), factoryName (12));
+
+    // Reloading the preset drops the mark.
+    setPlain ("tubeDrive", 0.9f);
+    editor->timerCallback();
+    EXPECT_EQ (box().getText(), factoryName (12) + " *");
+    halvane::test::click (find ("nextPresetButton"));
+    halvane::test::click (find ("previousPresetButton"));
+    editor->timerCallback();
+    EXPECT_EQ (box().getText(), factoryName (12));
+
+    // Saving drops it too; the box keeps its name.
+    setPlain ("tubeDrive", 0.1f);
+    editor->timerCallback();
+    EXPECT_EQ (box().getText(), factoryName (12) + " *");
+    editor->saveTypedPreset ("Mine");
+    editor->timerCallback();
+    EXPECT_EQ (box().getText(), factoryName (12));
+
+    // A user preset is marked the same way.
+    choose (1001);
+    setPlain ("compMix", 0.2f);
+    editor->timerCallback();
+    EXPECT_EQ (box().getText(), "Mine *");
+    choose (1001);
+    editor->timerCallback();
+    EXPECT_EQ (box().getText(), "Mine");
 }
