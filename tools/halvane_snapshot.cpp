@@ -5,6 +5,7 @@
 //   build/tools/halvane-snapshot small.png --size 720x400 --program "Vocal Clean" --set compType=VCA
 //   build/tools/halvane-snapshot playing.png --program "Drum Bus Glue" --play 2
 //   build/tools/halvane-snapshot about.png --info
+//   build/tools/halvane-snapshot --list-controls
 //
 // Text needs fonts: JUCE finds them through /etc/fonts/fonts.conf (Debian's fontconfig-config and
 // fonts-dejavu-core, installed by scripts/install-deps.sh) or JUCE_FONT_PATH. With no font the
@@ -31,12 +32,14 @@ struct Options
     halvane::tools::Settings settings;
     double playSeconds = 0.0;   // audio run through the processor while the editor is open
     bool showInfo = false;      // the info overlay open
+    bool listControls = false;  // print the controls instead of drawing
     bool showHelp = false;
 };
 
 juce::String usage()
 {
     return "usage: halvane-snapshot [options] OUTPUT.png\n"
+           "       halvane-snapshot --list-controls\n"
            "\n"
            "Draws the Halvane editor without a display and writes it as a PNG file.\n"
            "\n"
@@ -48,6 +51,9 @@ juce::String usage()
            "                         bursts; 48 kHz) through the plug-in with the editor open, so\n"
            "                         that the meters move (0.1 to 60)\n"
            "      --info             open the info overlay\n"
+           "      --list-controls    print one line per control instead: its accessible title, its\n"
+           "                         kind and its bounds at the design size (x y width height),\n"
+           "                         separated by tabs\n"
            "  -h, --help             show this text\n";
 }
 
@@ -107,13 +113,17 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
         {
             options.showInfo = true;
         }
+        else if (name == "--list-controls")
+        {
+            options.listControls = true;
+        }
         else if (! halvane::tools::takePositional (arg, positional, error))
         {
             return false;
         }
     }
 
-    if (options.showHelp)
+    if (options.showHelp || (options.listControls && positional.isEmpty()))
         return true;
     if (positional.size() != 1)
     {
@@ -182,6 +192,50 @@ void play (HalvaneProcessor& processor, juce::Timer& editorTimer, double seconds
     }
 }
 
+/** What kind of control a child of the editor's content is, as a user would name it. */
+juce::String kindOf (const juce::Component& c)
+{
+    if (dynamic_cast<const juce::Slider*> (&c) != nullptr)
+        return "knob";
+    if (dynamic_cast<const juce::ToggleButton*> (&c) != nullptr)
+        return "switch";
+    if (const auto* button = dynamic_cast<const juce::Button*> (&c))
+        return button->getRadioGroupId() != 0 ? "choice button" : "button";
+    if (dynamic_cast<const juce::ComboBox*> (&c) != nullptr)
+        return "menu";
+    if (dynamic_cast<const juce::TextEditor*> (&c) != nullptr)
+        return "text field";
+    if (dynamic_cast<const juce::Label*> (&c) != nullptr)
+        return "readout";
+    return "meter";
+}
+
+/** One line per control of the editor (each child of its content with an accessible title that is
+    shown): title, kind and bounds in design coordinates, tab-separated. */
+juce::Result listControls()
+{
+    halvane::debuglog::setPath ("/dev/null");
+    halvane::zoom::setSettingsFile (juce::File ("/dev/null"));
+
+    HalvaneProcessor processor;
+    std::unique_ptr<HalvaneEditor> editor (dynamic_cast<HalvaneEditor*> (processor.createEditorIfNeeded()));
+    if (editor == nullptr)
+        return juce::Result::fail ("the plug-in has no editor");
+    editor->setSize (1440, 800);
+
+    for (const auto* child : editor->getContent().getChildren())
+        if (child->isVisible() && child->getTitle().isNotEmpty())
+        {
+            const auto b = child->getBounds();
+            std::cout << child->getTitle() << "\t" << kindOf (*child) << "\t" << b.getX() << " " << b.getY() << " "
+                      << b.getWidth() << " " << b.getHeight() << "\n";
+        }
+
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+    return juce::Result::ok();
+}
+
 juce::Result snapshot (const Options& options)
 {
     if (options.output.isDirectory() || ! options.output.getParentDirectory().isDirectory())
@@ -240,7 +294,7 @@ int main (int argc, char* argv[])
         return 0;
     }
 
-    const auto result = snapshot (options);
+    const auto result = options.listControls ? listControls() : snapshot (options);
     if (result.failed())
     {
         std::cerr << "halvane-snapshot: " << result.getErrorMessage() << "\n";

@@ -146,3 +146,43 @@ TEST_F (SnapshotTool, BadArgumentsOrNoFontsFailWithoutWritingAFile)
         EXPECT_FALSE (file.exists()) << c.args.joinIntoString (" ");
     }
 }
+
+TEST_F (SnapshotTool, ListControlsPrintsEveryControlWithItsTitleKindAndBounds)
+{
+    const auto result = run ({ "--list-controls" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    juce::StringArray lines;
+    lines.addLines (result.output.trimEnd());
+    // At least the 29 knobs, 11 switches, 17 choice buttons, the preset box, SAVE, INIT and INFO,
+    // the three zoom buttons, MATCH and its readout and the two preset arrows.
+    EXPECT_GE (lines.size(), 29 + 11 + 17 + 1 + 3 + 3 + 2 + 2);
+
+    const auto lineOf = [&lines] (const juce::String& title)
+    {
+        for (const auto& line : lines)
+            if (line.upToFirstOccurrenceOf ("\t", false, false) == title)
+                return line;
+        return juce::String();
+    };
+    EXPECT_EQ (lineOf ("Output Trim"), "Output Trim\tknob\t1280 548 64 64");
+    EXPECT_EQ (lineOf ("Preset"), "Preset\tmenu\t66 62 240 22");
+    EXPECT_EQ (lineOf ("Match loudness"), "Match loudness\tbutton\t66 154 64 22");
+    EXPECT_EQ (lineOf ("Loudness match gain"), "Loudness match gain\treadout\t134 154 48 22");
+    EXPECT_EQ (lineOf ("Next preset"), "Next preset\tbutton\t310 62 22 22");
+    EXPECT_EQ (lineOf ("EQ"), "EQ\tswitch\t469 252 80 36");
+
+    // Every line has its three fields, and the bounds lie on the 1440 x 800 panel.
+    for (const auto& line : lines)
+    {
+        juce::StringArray fields;
+        fields.addTokens (line, "\t", {});
+        ASSERT_EQ (fields.size(), 3) << line;
+        juce::StringArray numbers;
+        numbers.addTokens (fields[2], " ", {});
+        ASSERT_EQ (numbers.size(), 4) << line;
+        EXPECT_TRUE (juce::Rectangle<int> (1440, 800).contains (juce::Rectangle<int> (numbers[0].getIntValue(), numbers[1].getIntValue(),
+                                                                                      numbers[2].getIntValue(), numbers[3].getIntValue())))
+            << line;
+    }
+}
