@@ -714,6 +714,9 @@ void HalvaneEditor::updateAnimatedAreas()
 //==============================================================================
 void HalvaneEditor::refreshPresetList()
 {
+    // Clearing the items also clears the shown text; the preset it names is still the current
+    // one (saving changes no preset), and the timer puts a name back only when it changes.
+    const auto shownText = presetBox.getText();
     presetBox.clear (juce::dontSendNotification);
     presetBox.addItem (factoryPresetName (0), 1);
     presetBox.addSeparator();
@@ -737,6 +740,9 @@ void HalvaneEditor::refreshPresetList()
         menu.addSeparator();
         menu.addSubMenu ("USER PRESETS", user);
     }
+
+    if (shownText.isNotEmpty())
+        presetBox.setText (shownText, juce::dontSendNotification);
 }
 
 void HalvaneEditor::presetChosen()
