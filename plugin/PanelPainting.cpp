@@ -336,19 +336,21 @@ void drawKnobWell (juce::Graphics& g, juce::Rectangle<int> knob)
     g.drawEllipse (cx - r, cy - r - 0.5f, 2.0f * r, 2.0f * r, 0.5f);
 }
 
-void drawKnobTicks (juce::Graphics& g, juce::Rectangle<int> knob, float startAngle, float endAngle, TickTable ticks)
+void drawKnobTicks (juce::Graphics& g, juce::Rectangle<int> knob, float startAngle, float endAngle, TickTable ticks,
+                    float opacity)
 {
     g.setFont (font (9.0f, false));
+    const auto faded = [opacity] (juce::Colour c) { return c.withMultipliedAlpha (opacity); };
 
     for (int i = 0; i < ticks.count; ++i)
     {
         const auto& mark = ticks.marks[i];
         const auto tick = tickGeometry (knob, startAngle, endAngle, mark.position);
 
-        g.setColour (alpha (kTextColour, 0xcc));
+        g.setColour (faded (alpha (kTextColour, 0xcc)));
         g.drawLine (tick.line, 1.0f);
-        embossed (g, mark.label, tick.labelBox.translated (1, 1), alpha (juce::Colours::black, 0x80),
-                  tick.labelBox, alpha (kTextColour, 0xbf));
+        embossed (g, mark.label, tick.labelBox.translated (1, 1), faded (alpha (juce::Colours::black, 0x80)),
+                  tick.labelBox, faded (alpha (kTextColour, 0xbf)));
     }
 }
 

@@ -48,9 +48,10 @@ void drawPeakLedBar (juce::Graphics& g, int x, float peakDb);
 /** The recessed ring round a knob. */
 void drawKnobWell (juce::Graphics& g, juce::Rectangle<int> knobBounds);
 
-/** A knob's scale: a short tick and a shadowed label per mark, on the knob's rotary arc. */
+/** A knob's scale: a short tick and a shadowed label per mark, on the knob's rotary arc, at the
+    knob's opacity (a dimmed knob has a dimmed scale). */
 void drawKnobTicks (juce::Graphics& g, juce::Rectangle<int> knobBounds, float startAngle, float endAngle,
-                    TickTable ticks);
+                    TickTable ticks, float opacity = 1.0f);
 
 /** The hairline, the model line and the version text ("v" + version) at the bottom. */
 void drawFooter (juce::Graphics& g, const juce::String& version);

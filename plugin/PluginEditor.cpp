@@ -436,11 +436,13 @@ void HalvaneEditor::paintContent (juce::Graphics& g)
     // pixel scale this context paints at; then the equaliser display, the tube glow and the
     // gain-reduction ladder go over it.
     const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const bool vca = choiceIndex (params::compType) != 0;
-    if (! staticLayer.isValid() || pixelScale != staticLayerScale || vca != staticLayerVca)
+    auto look = panelLook();
+    look.sectionsOff = 0;   // the darkening is drawn over the controls, not in the layer
+    const bool vca = look.vca;
+    if (! staticLayer.isValid() || pixelScale != staticLayerScale || look != staticLayerLook)
     {
         staticLayerScale = pixelScale;
-        staticLayerVca = vca;
+        staticLayerLook = look;
         const auto w = juce::roundToInt (editor::kDesignWidth * pixelScale);
         const auto h = juce::roundToInt (editor::kDesignHeight * pixelScale);
         staticLayer = juce::Image (juce::Image::RGB, std::max (w, 1), std::max (h, 1), false);
@@ -518,31 +520,53 @@ void HalvaneEditor::paintKnobScales (juce::Graphics& g)
     for (const auto& knob : knobs)
         panel::drawKnobWell (g, knob.slider->getBounds());
 
+    // A knob's scale is drawn at the knob's own strength: a dimmed knob has a dimmed scale.
     for (const auto& knob : knobs)
     {
         const auto arc = knob.slider->getRotaryParameters();
         panel::drawKnobTicks (g, knob.slider->getBounds(), arc.startAngleRadians, arc.endAngleRadians,
-                              panel::ticksFor (knob.parameter));
+                              panel::ticksFor (knob.parameter), knob.slider->getAlpha());
     }
+}
+
+std::array<HalvaneEditor::SectionSwitch, 6> HalvaneEditor::sectionSwitches() const
+{
+    return {{ { &optLevelerEnabledToggle, { 318, 216, 130, 278 } }, { &compEnabledToggle, { 12, 500, 700, 280 } },
+              { &tubeSatEnabledToggle, { 718, 500, 150, 280 } },    { &limiterEnabledToggle, { 874, 500, 160, 280 } },
+              { &msEnabledToggle, { 1040, 500, 150, 280 } },        { &eqEnabledToggle, { 454, 216, 974, 278 } } }};
+}
+
+HalvaneEditor::PanelLook HalvaneEditor::panelLook() const
+{
+    PanelLook look;
+    look.vca = choiceIndex (params::compType) != 0;
+
+    const auto sections = sectionSwitches();
+    for (size_t i = 0; i < sections.size(); ++i)
+        if (! sections[i].toggle->getToggleState())
+            look.sectionsOff |= 1u << i;
+
+    for (size_t i = 0; i < knobs.size(); ++i)
+        if (knobs[i].slider->getAlpha() < 1.0f)
+            look.dimmedKnobs |= 1u << i;
+
+    return look;
 }
 
 void HalvaneEditor::paintContentOverChildren (juce::Graphics& g)
 {
+    // The limiter's lamp belongs to its plate: drawn first, it is darkened with it.
+    panel::drawLimiterLamp (g, animated.limiterActive);
+
     // Switched-off sections are darkened over their controls.
-    const std::pair<const juce::ToggleButton*, juce::Rectangle<int>> sections[] = {
-        { &optLevelerEnabledToggle, { 318, 216, 130, 278 } }, { &compEnabledToggle, { 12, 500, 700, 280 } },
-        { &tubeSatEnabledToggle, { 718, 500, 150, 280 } },    { &limiterEnabledToggle, { 874, 500, 160, 280 } },
-        { &msEnabledToggle, { 1040, 500, 150, 280 } },        { &eqEnabledToggle, { 454, 216, 974, 278 } },
-    };
-    for (const auto& [toggle, bounds] : sections)
-        if (! toggle->getToggleState())
-            panel::drawDimming (g, bounds);
+    for (const auto& section : sectionSwitches())
+        if (! section.toggle->getToggleState())
+            panel::drawDimming (g, section.plate);
 
     const int peakX[] = { 1097, 1115, 1143, 1161 };
     for (size_t i = 0; i < animated.peakDb.size(); ++i)
         panel::drawPeakLedBar (g, peakX[i], animated.peakDb[i]);
 
-    panel::drawLimiterLamp (g, animated.limiterActive);
     paintKnobReadout (g);
 }
 
@@ -583,6 +607,14 @@ void HalvaneEditor::timerCallback()
     applyEnablementAndDimming();
     updatePresetBoxText();
     updateAnimatedAreas();
+
+    // A section switched or a compressor type chosen by the host (or a preset): the plates'
+    // darkening, titles and knob scales follow once.
+    if (const auto look = panelLook(); look != shownLook)
+    {
+        shownLook = look;
+        content.repaint();
+    }
 }
 
 int HalvaneEditor::choiceIndex (halvane::params::Index index) const

@@ -34,6 +34,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -215,12 +216,38 @@ private:
 
     juce::Image noiseImg;   // the plates' grain, made on the first paint
 
+    /** What the panel's painting shows of the controls' state, beyond the animated areas: the
+        compressor type (its plate's title and tint), the switched-off sections (darkened) and the
+        knobs drawn dimmed (their scales are dimmed with them). */
+    struct PanelLook
+    {
+        bool vca = false;
+        std::uint32_t sectionsOff = 0;    // bit i: sections[i] of sectionSwitches() is off
+        std::uint32_t dimmedKnobs = 0;    // bit i: knobs[i] is drawn below full strength
+
+        bool operator== (const PanelLook& other) const noexcept
+        {
+            return vca == other.vca && sectionsOff == other.sectionsOff && dimmedKnobs == other.dimmedKnobs;
+        }
+        bool operator!= (const PanelLook& other) const noexcept { return ! operator== (other); }
+    };
+    PanelLook panelLook() const;
+    PanelLook shownLook;   // what the panel was last repainted for by the timer
+
+    /** A switchable section: its switch and its plate. */
+    struct SectionSwitch
+    {
+        const juce::ToggleButton* toggle;
+        juce::Rectangle<int> plate;
+    };
+    std::array<SectionSwitch, 6> sectionSwitches() const;
+
     // The panel under the controls without its moving parts (background, plates, texts, knob
-    // scales), drawn at the pixel scale it was last painted at and for the compressor type it
-    // shows; redrawn when either changes.
+    // scales), drawn at the pixel scale it was last painted at and for the compressor type and
+    // knob dimming it shows; redrawn when one of them changes.
     juce::Image staticLayer;
     float staticLayerScale = 0.0f;
-    bool staticLayerVca = false;
+    PanelLook staticLayerLook;
     juce::Image backgroundLayer;   // the background fill and picture at the static layer's size
 
     // Attachments, declared after every control so that they are destroyed first.

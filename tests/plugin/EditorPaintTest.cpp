@@ -3,6 +3,7 @@
 // over a knob that is held. Pixels are read from the editor drawn at its design size.
 
 #include "EditorTestSupport.h"
+#include "plugin/PanelMath.h"
 #include "tests/ui/ImageSupport.h"
 #include "ui/Palette.h"
 
@@ -115,6 +116,57 @@ TEST_F (EditorPaint, LimiterLampLightsWhileTheLimiterActs)
     ASSERT_TRUE (processor.isLimiterActive());
     const auto acting = draw();
     EXPECT_GT (pixelsNear (acting, lamp, halvane::ui::kLedRed, 12), 20);
+}
+
+TEST_F (EditorPaint, LimiterLampIsDarkenedWithItsSection)
+{
+    // The unlit lamp's centre: with the limiter switched off it is darkened like the plate round
+    // it (black at alpha 0x66 leaves 60 %), not drawn over the darkening.
+    const auto lampCentre = [this] { return draw().getPixelAt (917, 600); };
+    setPlain ("limiterEnabled", 1.0f);
+    const auto on = lampCentre();
+    setPlain ("limiterEnabled", 0.0f);
+    const auto off = lampCentre();
+
+    EXPECT_EQ (halvane::test::colourDistance (on, halvane::ui::kLedOff), 0);
+    EXPECT_NEAR (off.getRed(), 0.6f * on.getRed(), 2.0f);
+    EXPECT_NEAR (off.getGreen(), 0.6f * on.getGreen(), 2.0f);
+    EXPECT_NEAR (off.getBlue(), 0.6f * on.getBlue(), 2.0f);
+}
+
+TEST_F (EditorPaint, KnobScalesAreDrawnAtTheirKnobsStrength)
+{
+    // Each compressor type dims the other type's knobs to 30 %; their scale labels go with them.
+    const auto brightLabelPixels = [this] (const juce::Image& image, const char* knobId)
+    {
+        const auto& knob = find<juce::Slider> (juce::String (knobId) + "Knob");
+        const auto arc = knob.getRotaryParameters();
+        const auto ticks = halvane::panel::ticksFor (static_cast<halvane::params::Index> (halvane::params::indexOf (knobId)));
+        int count = 0;
+        for (int i = 0; i < ticks.count; ++i)
+            count += halvane::test::countPixels (image, halvane::panel::tickGeometry (knob.getBounds(), arc.startAngleRadians,
+                                                                                      arc.endAngleRadians, ticks.marks[i].position).labelBox,
+                                                 [] (juce::Colour c) { return brightness (c) > 0.45f; });
+        return count;
+    };
+
+    for (const bool vca : { false, true })
+    {
+        setPlain ("compType", vca ? 1.0f : 0.0f);
+        const auto image = draw();
+        for (const auto& [knob, variMuKnob] : { std::pair ("compInput", true), std::pair ("compRatio", false),
+                                                std::pair ("compAttack", false), std::pair ("compRelease", false) })
+        {
+            if (variMuKnob != vca)
+            {
+                EXPECT_GT (brightLabelPixels (image, knob), 10) << knob << (vca ? " in VCA" : " in Vari-Mu");
+            }
+            else
+            {
+                EXPECT_EQ (brightLabelPixels (image, knob), 0) << knob << (vca ? " in VCA" : " in Vari-Mu");
+            }
+        }
+    }
 }
 
 TEST_F (EditorPaint, GainReductionLadderLightsUnderCompression)
