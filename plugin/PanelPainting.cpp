@@ -226,18 +226,11 @@ void drawEqDisplay (juce::Graphics& g, const EqCurveSettings& settings)
     const juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (eqDisplayClip());
 
-    // Grid: 50, 100, 200, 500 Hz, 1, 2, 5 and 10 kHz; 0 dB; then +-3 and +-6 dB fainter.
-    for (const int x : { 685, 763, 841, 944, 1022, 1100, 1203, 1281 })
-        fillRect (g, kEqGridColour, x, 240, 1, 74);
-    fillRect (g, kEqGridColour, 583, static_cast<int> (kEqZeroDbY), 776, 1);
-    for (const int y : { 301, 289, 264, 252 })
-        fillRect (g, alpha (kEqGridColour, 0x80), 583, y, 776, 1);
-
-    const auto labelColour = alpha (kTextDimColour, 0x80);
-    g.setFont (font (7.0f, false));
-    text (g, "+6", { 585, 247, 22, 10 }, labelColour, juce::Justification::centredLeft);
-    text (g, "-6", { 585, 296, 22, 10 }, labelColour, juce::Justification::centredLeft);
-    text (g, "0dB", { 585, 272, 22, 10 }, labelColour, juce::Justification::centredLeft);
+    // Grid: the frequency lines and 0 dB, then +-3 and +-6 dB fainter.
+    const auto grid = eqGridLines();
+    for (size_t i = 0; i < grid.size(); ++i)
+        fillRect (g, i < 9 ? kEqGridColour : alpha (kEqGridColour, 0x80), grid[i].getX(), grid[i].getY(), grid[i].getWidth(),
+                  grid[i].getHeight());
 
     const auto points = eqCurvePoints (settings);
     juce::Path curve, fill;
@@ -261,10 +254,12 @@ void drawEqDisplay (juce::Graphics& g, const EqCurveSettings& settings)
     g.setColour (alpha (kEqCurveColour, 0xd9));
     g.strokePath (curve, juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
-    g.setFont (font (7.5f, false));
-    text (g, "100", { 751, 304, 24, 10 }, labelColour);
-    text (g, "1k", { 1010, 304, 24, 10 }, labelColour);
-    text (g, "10k", { 1269, 304, 24, 10 }, labelColour);
+    // The legends over the curve.
+    for (const auto& legend : eqDisplayTexts())
+    {
+        g.setFont (font (legend.fontHeight, false));
+        text (g, legend.text, legend.box, alpha (kTextDimColour, 0x80), legend.justification);
+    }
 }
 
 void drawEqBandCaptions (juce::Graphics& g)
@@ -336,20 +331,19 @@ void drawKnobWell (juce::Graphics& g, juce::Rectangle<int> knob)
     g.drawEllipse (cx - r, cy - r - 0.5f, 2.0f * r, 2.0f * r, 0.5f);
 }
 
-void drawKnobTicks (juce::Graphics& g, juce::Rectangle<int> knob, float startAngle, float endAngle, TickTable ticks,
-                    float opacity)
+juce::Font knobScaleFont() { return font (9.0f, false); }
+
+void drawKnobTicks (juce::Graphics& g, const std::vector<TickGeometry>& scale, TickTable ticks, float opacity)
 {
-    g.setFont (font (9.0f, false));
+    g.setFont (knobScaleFont());
     const auto faded = [opacity] (juce::Colour c) { return c.withMultipliedAlpha (opacity); };
 
-    for (int i = 0; i < ticks.count; ++i)
+    for (size_t i = 0; i < scale.size() && i < static_cast<size_t> (ticks.count); ++i)
     {
-        const auto& mark = ticks.marks[i];
-        const auto tick = tickGeometry (knob, startAngle, endAngle, mark.position);
-
+        const auto& tick = scale[i];
         g.setColour (faded (alpha (kTextColour, 0xcc)));
         g.drawLine (tick.line, 1.0f);
-        embossed (g, mark.label, tick.labelBox.translated (1, 1), faded (alpha (juce::Colours::black, 0x80)),
+        embossed (g, ticks.marks[i].label, tick.labelBox.translated (1, 1), faded (alpha (juce::Colours::black, 0x80)),
                   tick.labelBox, faded (alpha (kTextColour, 0xbf)));
     }
 }

@@ -8,6 +8,7 @@
 #include "plugin/PanelPainting.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/Sections.h"
+#include "ui/Fonts.h"
 #include "ui/Palette.h"
 
 #include <algorithm>
@@ -521,12 +522,28 @@ void HalvaneEditor::paintKnobScales (juce::Graphics& g)
         panel::drawKnobWell (g, knob.slider->getBounds());
 
     // A knob's scale is drawn at the knob's own strength: a dimmed knob has a dimmed scale.
+    const auto scales = knobScales (panel::knobScaleFont());
+    for (size_t i = 0; i < knobs.size(); ++i)
+        panel::drawKnobTicks (g, scales[i], panel::ticksFor (knobs[i].parameter), knobs[i].slider->getAlpha());
+}
+
+std::vector<std::vector<panel::TickGeometry>> HalvaneEditor::knobScales (const juce::Font& labelFont) const
+{
+    std::vector<panel::KnobScaleInput> inputs;
     for (const auto& knob : knobs)
     {
         const auto arc = knob.slider->getRotaryParameters();
-        panel::drawKnobTicks (g, knob.slider->getBounds(), arc.startAngleRadians, arc.endAngleRadians,
-                              panel::ticksFor (knob.parameter), knob.slider->getAlpha());
+        inputs.push_back ({ knob.slider->getBounds(), arc.startAngleRadians, arc.endAngleRadians, panel::ticksFor (knob.parameter) });
     }
+
+    // The captions' glyphs are kept clear.
+    std::vector<juce::Rectangle<float>> captions;
+    for (const auto* child : content.getChildren())
+        if (const auto* label = dynamic_cast<const juce::Label*> (child))
+            captions.push_back (inkBounds (label->getFont(), label->getText(), label->getBounds().toFloat(),
+                                           label->getJustificationType()));
+
+    return panel::layoutKnobScales (inputs, labelFont, captions);
 }
 
 std::array<HalvaneEditor::SectionSwitch, 6> HalvaneEditor::sectionSwitches() const

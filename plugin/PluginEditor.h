@@ -26,6 +26,7 @@
 // its control and the watcher calls no member that is gone.
 
 #include "plugin/NativeWindowVisibility.h"
+#include "plugin/PanelMath.h"
 #include "plugin/ParameterTable.h"
 #include "ui/NeedleVuMeter.h"
 #include "ui/PluginInfoOverlay.h"
@@ -64,6 +65,10 @@ public:
 
     /** The info overlay while it is shown, else nullptr. */
     PluginInfoOverlay* getInfoOverlay() const noexcept { return infoOverlay.get(); }
+
+    /** The knobs' scales as the panel prints them in a font: ticks and label boxes, knob by knob in
+        panel order, clear of each other and of the captions. */
+    std::vector<std::vector<halvane::panel::TickGeometry>> knobScales (const juce::Font& labelFont) const;
 
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
