@@ -178,6 +178,39 @@ float gapBetween (juce::Line<float> line, juce::Rectangle<float> r) noexcept
     return nearest;
 }
 
+juce::Rectangle<float> snappedToPixels (juce::Rectangle<float> r, float scale) noexcept
+{
+    if (! (scale > 0.0f))
+        return r;
+    const auto x0 = std::round (r.getX() * scale);
+    const auto y0 = std::round (r.getY() * scale);
+    const auto x1 = std::max (x0 + 1.0f, std::round (r.getRight() * scale));
+    const auto y1 = std::max (y0 + 1.0f, std::round (r.getBottom() * scale));
+    return { x0 / scale, y0 / scale, (x1 - x0) / scale, (y1 - y0) / scale };
+}
+
+Stroke snappedHairline (juce::Line<float> line, float thickness, float scale) noexcept
+{
+    if (! (scale > 0.0f))
+        return { line, thickness };
+    const auto pixels = std::max (1.0f, std::round (thickness * scale));
+    // An odd number of pixels is centred on a pixel's middle, an even number on a pixel edge.
+    const auto odd = static_cast<int> (pixels) % 2 == 1;
+    const auto centred = [scale, odd] (float v) { return (odd ? std::floor (v * scale) + 0.5f : std::round (v * scale)) / scale; };
+    constexpr float straight = 1.0e-3f;
+    if (std::abs (line.getStartX() - line.getEndX()) < straight)
+    {
+        const auto x = centred (0.5f * (line.getStartX() + line.getEndX()));
+        line = { x, line.getStartY(), x, line.getEndY() };
+    }
+    else if (std::abs (line.getStartY() - line.getEndY()) < straight)
+    {
+        const auto y = centred (0.5f * (line.getStartY() + line.getEndY()));
+        line = { line.getStartX(), y, line.getEndX(), y };
+    }
+    return { line, pixels / scale };
+}
+
 std::vector<std::vector<TickGeometry>> layoutKnobScales (const std::vector<KnobScaleInput>& knobs, const juce::Font& labelFont,
                                                          const std::vector<juce::Rectangle<float>>& keepClear)
 {

@@ -86,6 +86,27 @@ float gapBetween (juce::Rectangle<float> a, juce::Rectangle<float> b) noexcept;
 float gapBetween (juce::Line<float> line, juce::Rectangle<float> r) noexcept;
 
 //==============================================================================
+// Hairlines on the pixel grid
+
+/** A rectangle in design coordinates moved onto whole device pixels at a scale from design
+    coordinates to pixels (the content's origin lies on a pixel corner): each edge goes to the
+    nearest pixel edge, keeping at least one pixel across. A 1-unit line at 50 % is one full pixel,
+    not two half-bright ones. */
+juce::Rectangle<float> snappedToPixels (juce::Rectangle<float> r, float scale) noexcept;
+
+/** A line to stroke: where it runs and how thick. */
+struct Stroke
+{
+    juce::Line<float> line;
+    float thickness;
+};
+
+/** A thin line on whole pixels at a scale: its thickness made a whole number of pixels (at least
+    one) and, when it runs straight along an axis, its centre moved across so that it covers whole
+    columns or rows of pixels. A slanted line keeps its place. */
+Stroke snappedHairline (juce::Line<float> line, float thickness, float scale) noexcept;
+
+//==============================================================================
 // Value readout
 
 /** The readout of a 0..1 knob, by the physical law of its parameter (dB, ms, ratio, percent);

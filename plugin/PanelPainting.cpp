@@ -43,10 +43,21 @@ void fillRounded (juce::Graphics& g, juce::Colour c, juce::Rectangle<float> r, f
     g.fillRoundedRectangle (r, corner);
 }
 
+/** The scale from design coordinates to the pixels a context paints. */
+float pixelScaleOf (juce::Graphics& g) { return g.getInternalContext().getPhysicalPixelScaleFactor(); }
+
+/** A line one unit thick, on whole pixels at the context's scale where it runs along an axis. */
+void drawHairline (juce::Graphics& g, juce::Line<float> line)
+{
+    const auto stroke = snappedHairline (line, 1.0f, pixelScaleOf (g));
+    g.drawLine (stroke.line, stroke.thickness);
+}
+
+/** A filled rectangle on whole pixels at the context's scale: hairlines stay one sharp pixel. */
 void fillRect (juce::Graphics& g, juce::Colour c, int x, int y, int w, int h)
 {
     g.setColour (c);
-    g.fillRect (x, y, w, h);
+    g.fillRect (snappedToPixels (juce::Rectangle<int> (x, y, w, h).toFloat(), pixelScaleOf (g)));
 }
 
 juce::Colour ledColour (LedColour c)
@@ -119,9 +130,9 @@ void drawSectionPanel (juce::Graphics& g, const juce::Image& noise, juce::Rectan
     }
 
     g.setColour (alpha (kBevelHighlight, 0x80));
-    g.drawLine (x + 8.0f, y + 1.0f, x + w - 8.0f, y + 1.0f, 1.0f);
+    drawHairline (g, { x + 8.0f, y + 1.0f, x + w - 8.0f, y + 1.0f });
     g.setColour (alpha (kBevelShadow, 0x66));
-    g.drawLine (x + 8.0f, y + h - 1.0f, x + w - 8.0f, y + h - 1.0f, 1.0f);
+    drawHairline (g, { x + 8.0f, y + h - 1.0f, x + w - 8.0f, y + h - 1.0f });
 
     g.setColour (kSectionLineCol);
     g.drawRoundedRectangle (area, 6.0f, 1.0f);
@@ -342,7 +353,7 @@ void drawKnobTicks (juce::Graphics& g, const std::vector<TickGeometry>& scale, T
     {
         const auto& tick = scale[i];
         g.setColour (faded (alpha (kTextColour, 0xcc)));
-        g.drawLine (tick.line, 1.0f);
+        drawHairline (g, tick.line);
         embossed (g, ticks.marks[i].label, tick.labelBox.translated (1, 1), faded (alpha (juce::Colours::black, 0x80)),
                   tick.labelBox, faded (alpha (kTextColour, 0xbf)));
     }

@@ -470,7 +470,8 @@ void HalvaneEditor::paintStaticLayer (juce::Graphics& g, bool vca)
         background.addTransform (juce::AffineTransform::scale (staticLayerScale));
         background.fillAll (kBgColour);
 
-        const auto& picture = lookAndFeel.getImage (QelLookAndFeel::panelBackground);
+        // From a copy averaged down to the layer's size: scaled straight from 2400 x 1320 it would alias.
+        const auto& picture = lookAndFeel.scaledImage (QelLookAndFeel::panelBackground, staticLayer.getWidth(), staticLayer.getHeight());
         if (picture.isValid())
         {
             background.setOpacity (0.55f);

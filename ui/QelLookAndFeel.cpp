@@ -4,6 +4,9 @@
 
 #include "HalvaneImages.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace halvane::ui
 {
 
@@ -35,6 +38,38 @@ const std::array<EmbeddedImage, QelLookAndFeel::numImages> kEmbeddedImages {{
 }};
 
 /** A square of a side centred on a point. */
+/** A picture at half its size, each pixel the mean of a 2 x 2 block (premultiplied ARGB; an odd
+    last row or column is averaged with itself). */
+juce::Image halved (const juce::Image& source)
+{
+    const auto w = std::max (1, source.getWidth() / 2);
+    const auto h = std::max (1, source.getHeight() / 2);
+    juce::Image result (juce::Image::ARGB, w, h, false);
+    const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData to (result, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < h; ++y)
+    {
+        const int y0 = 2 * y, y1 = std::min (2 * y + 1, source.getHeight() - 1);
+        for (int x = 0; x < w; ++x)
+        {
+            const int x0 = 2 * x, x1 = std::min (2 * x + 1, source.getWidth() - 1);
+            int a = 0, r = 0, gr = 0, b = 0;
+            for (const auto& [px, py] : { std::pair (x0, y0), std::pair (x1, y0), std::pair (x0, y1), std::pair (x1, y1) })
+            {
+                const auto* p = reinterpret_cast<const juce::PixelARGB*> (from.getPixelPointer (px, py));
+                a += p->getAlpha();
+                r += p->getRed();
+                gr += p->getGreen();
+                b += p->getBlue();
+            }
+            const auto mean = [] (int sum) { return static_cast<juce::uint8> ((sum + 2) / 4); };
+            *reinterpret_cast<juce::PixelARGB*> (to.getPixelPointer (x, y)) = juce::PixelARGB (mean (a), mean (r), mean (gr), mean (b));
+        }
+    }
+    return result;
+}
+
 Rectangle<float> squareAround (float cx, float cy, float side)
 {
     return { cx - side * 0.5f, cy - side * 0.5f, side, side };
@@ -108,14 +143,49 @@ QelLookAndFeel::QelLookAndFeel()
 
 QelLookAndFeel::~QelLookAndFeel() = default;
 
+const juce::Image& QelLookAndFeel::scaledImage (ImageIndex index, int width, int height) const
+{
+    const auto& image = getImage (index);
+    if (! image.isValid() || width <= 0 || height <= 0 || (width == image.getWidth() && height == image.getHeight()))
+        return image;
+
+    const auto key = std::make_tuple (static_cast<int> (index), width, height);
+    if (const auto found = scaledCopies.find (key); found != scaledCopies.end())
+        return found->second;
+
+    // Zoom steps and knob sizes give a few dozen sizes; a size no longer drawn is not kept forever.
+    if (scaledCopies.size() > 96)
+        scaledCopies.clear();
+
+    auto copy = image.convertedToFormat (juce::Image::ARGB);
+    while (copy.getWidth() >= 2 * width && copy.getHeight() >= 2 * height)
+        copy = halved (copy);
+
+    juce::Image sized (juce::Image::ARGB, width, height, true);
+    {
+        juce::Graphics g (sized);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImage (copy, 0, 0, width, height, 0, 0, copy.getWidth(), copy.getHeight());
+    }
+    return scaledCopies.emplace (key, sized).first->second;
+}
+
 void QelLookAndFeel::drawFitted (juce::Graphics& g, ImageIndex index, Rectangle<float> area, float opacity) const
 {
     const auto& image = getImage (index);
     if (! image.isValid())
         return;
     g.setOpacity (opacity);
-    g.drawImage (image, area, juce::RectanglePlacement::centred);
+    drawStretched (g, index, juce::RectanglePlacement (juce::RectanglePlacement::centred).appliedTo (image.getBounds().toFloat(), area));
     g.setOpacity (1.0f);
+}
+
+void QelLookAndFeel::drawStretched (juce::Graphics& g, ImageIndex index, Rectangle<float> area) const
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto& copy = scaledImage (index, juce::roundToInt (area.getWidth() * scale), juce::roundToInt (area.getHeight() * scale));
+    if (copy.isValid())
+        g.drawImage (copy, area, juce::RectanglePlacement::stretchToFit);
 }
 
 //==============================================================================
@@ -133,9 +203,7 @@ void QelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& butt
         if (button.getToggleState())
             drawFitted (g, groupLampLit, lampArea);
 
-        const auto& plate = getImage (groupButtonPlate);
-        if (plate.isValid())
-            g.drawImage (plate, { 12.0f, 1.0f, 1.2f * (h - 2.0f), h - 2.0f }, juce::RectanglePlacement::stretchToFit);
+        drawStretched (g, groupButtonPlate, { 12.0f, 1.0f, 1.2f * (h - 2.0f), h - 2.0f });
         return;
     }
 

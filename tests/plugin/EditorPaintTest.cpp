@@ -248,6 +248,32 @@ TEST_F (EditorPaint, KnobScaleLabelsTouchNoOtherTextTickOrKnob)
     }
 }
 
+TEST_F (EditorPaint, HairlinesAreOneSharpPixelAtHalfSize)
+{
+    // The equaliser grid's 50 Hz line (x = 685) and the first band separator (x = 697) fall
+    // between two pixels at half size: at 720 x 400 each is one column as strong as the line at
+    // full size, not two columns at half strength.
+    const auto contrastAt = [] (const juce::Image& image, int x, int y) {
+        return std::abs (brightness (image.getPixelAt (x, y)) - brightness (image.getPixelAt (x - 3, y)));
+    };
+    const auto full = draw();
+    editor->setSize (720, 400);
+    const auto half = draw();
+
+    struct Line { int x, y; };
+    for (const auto& line : { Line { 685, 258 }, Line { 697, 470 } })
+    {
+        const auto strength = contrastAt (full, line.x, line.y);
+        ASSERT_GT (strength, 0.02f) << line.x;
+        std::vector<float> columns;
+        for (int x = line.x / 2 - 1; x <= line.x / 2 + 1; ++x)
+            columns.push_back (contrastAt (half, x, line.y / 2));
+        std::sort (columns.begin(), columns.end());
+        EXPECT_GT (columns[2], 0.8f * strength) << line.x;   // one full column
+        EXPECT_LT (columns[1], 0.3f * strength) << line.x;   // and no second one
+    }
+}
+
 TEST_F (EditorPaint, GainReductionLadderLightsUnderCompression)
 {
     const auto segmentCentre = [] (int segment, int y) { return juce::Rectangle<int> (472 + 11 * segment + 3, y + 2, 4, 2); };

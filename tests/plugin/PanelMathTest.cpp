@@ -489,3 +489,37 @@ TEST (PanelTicks, TickGeometryRoundAKnob)
     const auto tall = panel::tickGeometry ({ 0, 0, 40, 60 }, 0.0f, 1.0f, 0.0f, font, "0");
     EXPECT_NEAR (tall.line.getStartY(), 20.0f - 23.0f, 1e-4f);
 }
+
+TEST (PanelHairlines, SnappedOntoWholePixelsAtEveryScale)
+{
+    // At each zoom's scale (and a high-density screen's), a 1-unit rectangle or axis-aligned line
+    // covers whole pixels, at least one across, within half a pixel of where it was.
+    for (const auto scale : { 0.5f, 0.625f, 0.75f, 0.875f, 1.0f, 1.5f, 2.0f })
+    {
+        for (const auto& r : { juce::Rectangle<float> (685.0f, 240.0f, 1.0f, 74.0f), juce::Rectangle<float> (583.0f, 277.0f, 776.0f, 1.0f),
+                               juce::Rectangle<float> (1206.0f, 645.0f, 212.0f, 1.0f), juce::Rectangle<float> (697.0f, 318.0f, 1.0f, 162.0f) })
+        {
+            const auto device = panel::snappedToPixels (r, scale).transformedBy (juce::AffineTransform::scale (scale));
+            for (const auto edge : { device.getX(), device.getY(), device.getRight(), device.getBottom() })
+                EXPECT_NEAR (edge, std::round (edge), 1e-3f) << scale << " " << r.toString();
+            EXPECT_GE (device.getWidth(), 1.0f - 1e-3f);
+            EXPECT_GE (device.getHeight(), 1.0f - 1e-3f);
+            EXPECT_NEAR (device.getX(), r.getX() * scale, 0.5f + 1e-3f);
+            EXPECT_NEAR (device.getY(), r.getY() * scale, 0.5f + 1e-3f);
+        }
+
+        // A vertical and a horizontal tick, and a slanted one that keeps its place.
+        for (const auto& line : { juce::Line<float> (83.0f, 276.0f, 83.0f, 271.0f), juce::Line<float> (40.0f, 311.0f, 45.0f, 311.0f) })
+        {
+            const auto stroke = panel::snappedHairline (line, 1.0f, scale);
+            const auto pixels = stroke.thickness * scale;
+            EXPECT_NEAR (pixels, std::max (1.0f, std::round (scale)), 1e-4f) << scale;
+            const auto across = line.getStartX() == line.getEndX() ? stroke.line.getStartX() : stroke.line.getStartY();
+            const auto firstEdge = across * scale - 0.5f * pixels;
+            EXPECT_NEAR (firstEdge, std::round (firstEdge), 1e-3f) << scale;
+            EXPECT_NEAR (across, line.getStartX() == line.getEndX() ? 83.0f : 311.0f, 0.5f / scale + 1e-3f);
+        }
+        const juce::Line<float> slanted (10.0f, 10.0f, 14.0f, 13.0f);
+        EXPECT_EQ (panel::snappedHairline (slanted, 1.0f, scale).line.getStart(), slanted.getStart());
+    }
+}
