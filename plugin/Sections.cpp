@@ -114,8 +114,8 @@ constexpr Placement kPlacements[] = {
 
     // Mid/side.
     { "msEnabledToggle", 1055, 536, 130, 36 },
-    { "msModeButtons0", 1057, 596, 56, 22 },
-    { "msModeButtons1", 1117, 596, 56, 22 },
+    { "msModeButtons0", 1048, 596, 68, 22 },
+    { "msModeButtons1", 1120, 596, 68, 22 },
     { "msModeCaption", 1040, 580, 150, 16 },
     { "msMidGainKnob", 1056, 658, 44, 44 },
     { "msMidGainLabel", 1050, 716, 56, 16 },

@@ -1,5 +1,6 @@
 #include "ui/QelLookAndFeel.h"
 
+#include "ui/Fonts.h"
 #include "ui/Palette.h"
 
 #include "HalvaneImages.h"
@@ -236,11 +237,10 @@ void QelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button
     {
         const float x0 = 1.2f * (h - 2.0f) + 14.0f;   // right of the lamp and the plate
         g.setColour (button.getToggleState() ? Colour (0xffd4a84b) : Colour (0xff787470));
-        g.setFont (editorFont (10.0f, true));
-        // One line, no ellipsis; a word wider than the narrow buttons leave for it ("PRCSN" beside
-        // its lamp and plate) is narrowed to fit instead of being cut off.
-        g.drawFittedText (button.getButtonText(), Rectangle<float> (x0, 0.0f, w - x0, h).toNearestInt(),
-                          juce::Justification::centredLeft, 1, 0.4f);
+        // One line, no ellipsis; a word wider than the room beside the lamp and plate ("PRCSN")
+        // is set a little smaller rather than narrowed.
+        g.setFont (groupButtonFont (button.getButtonText(), w - x0));
+        g.drawText (button.getButtonText(), Rectangle<float> (x0, 0.0f, w - x0, h), juce::Justification::centredLeft, false);
         return;
     }
 
@@ -386,6 +386,35 @@ void QelLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& lab
     LookAndFeel_V4::positionComboBoxText (box, label);
     label.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     label.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colours::transparentBlack);
+}
+
+juce::Font QelLookAndFeel::getComboBoxFont (juce::ComboBox&)
+{
+    // The preset name in the size of the panel's other texts and of the menu's items.
+    return editorFont (11.0f);
+}
+
+void QelLookAndFeel::drawCornerResizer (juce::Graphics& g, int width, int height, bool isMouseOver, bool isMouseDragging)
+{
+    // A grip of six dots in the very corner, dim gold, brighter under the mouse; the rest of the
+    // corner stays clear so the footer shows through.
+    const auto w = static_cast<float> (width), h = static_cast<float> (height);
+    g.setColour ((isMouseOver || isMouseDragging) ? kAccentColour : kAccentDimColour.withAlpha (static_cast<juce::uint8> (0xb0)));
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3 - row; ++column)
+            g.fillRect (w - 4.0f - 4.0f * static_cast<float> (column), h - 4.0f - 4.0f * static_cast<float> (row), 2.0f, 2.0f);
+}
+
+juce::Font QelLookAndFeel::groupButtonFont (const juce::String& text, float width)
+{
+    auto height = 10.0f;
+    auto font = editorFont (height, true);
+    while (height > 7.0f && textWidth (font, text) > width)
+    {
+        height -= 0.5f;
+        font = editorFont (height, true);
+    }
+    return font;
 }
 
 void QelLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,

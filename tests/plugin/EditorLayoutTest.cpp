@@ -2,6 +2,8 @@
 // content scale at several window widths, and the window's size limits.
 
 #include "EditorTestSupport.h"
+#include "ui/QelLookAndFeel.h"
+#include "ui/Fonts.h"
 #include "plugin/ParameterTable.h"
 
 #include <gtest/gtest.h>
@@ -86,8 +88,8 @@ const std::vector<Expected>& designedPanel()
         { "limiterReleaseKnob", nullptr, { 967, 628, 50, 50 } }, { "limiterReleaseLabel", "RELEASE", { 961, 692, 62, 16 } },
         // Mid/side.
         { "msEnabledToggle", "M/S", { 1055, 536, 130, 36 } },
-        { "msModeButtons0", "IRON", { 1057, 596, 56, 22 } },
-        { "msModeButtons1", "PRCSN", { 1117, 596, 56, 22 } },
+        { "msModeButtons0", "IRON", { 1048, 596, 68, 22 } },
+        { "msModeButtons1", "PRCSN", { 1120, 596, 68, 22 } },
         { "msModeCaption", "MODE", { 1040, 580, 150, 16 } },
         { "msMidGainKnob", nullptr, { 1056, 658, 44, 44 } }, { "msMidGainLabel", "MID", { 1050, 716, 56, 16 } },
         { "msSideGainKnob", nullptr, { 1126, 658, 44, 44 } }, { "msSideGainLabel", "SIDE", { 1120, 716, 56, 16 } },
@@ -137,6 +139,39 @@ TEST_F (EditorTest, EveryControlLabelAndCaptionSitsAtItsDesignBoundsWithItsText)
 
     // Nothing else sits in the content, and nothing in it is left unplaced.
     EXPECT_EQ (editor->getContent().getNumChildComponents(), static_cast<int> (panel.size()));
+}
+
+TEST_F (EditorTest, PresetBoxTextIsInThePanelsOwnSize)
+{
+    // The preset name in 11 px like the menu's items and the buttons under it, not the
+    // framework's 16 px, which was larger than every other text on the panel.
+    auto& box = find<juce::ComboBox> ("presetBox");
+    const juce::Label* text = nullptr;
+    for (auto* child : box.getChildren())
+        if (const auto* label = dynamic_cast<const juce::Label*> (child))
+            text = label;
+    ASSERT_NE (text, nullptr);
+    EXPECT_FLOAT_EQ (text->getFont().getHeight(), 11.0f);
+}
+
+TEST_F (EditorTest, GroupButtonTextsFitBesideTheirPlatesAtFullWidth)
+{
+    // A group button's text runs from the right of its lamp and plate to its right edge. Each
+    // fits there at 9 px or more in its own proportions ("PRCSN" is set smaller, not narrowed).
+    int groupButtons = 0;
+    for (auto* child : editor->getContent().getChildren())
+    {
+        const auto* button = dynamic_cast<juce::TextButton*> (child);
+        if (button == nullptr || button->getRadioGroupId() == 0)
+            continue;
+        ++groupButtons;
+        const auto room = static_cast<float> (button->getWidth()) - (1.2f * static_cast<float> (button->getHeight() - 2) + 14.0f);
+        const auto font = halvane::ui::QelLookAndFeel::groupButtonFont (button->getButtonText(), room);
+        EXPECT_LE (halvane::ui::textWidth (font, button->getButtonText()), room) << button->getButtonText();
+        EXPECT_GE (font.getHeight(), 9.0f) << button->getButtonText();
+        EXPECT_EQ (font.getHorizontalScale(), 1.0f) << button->getButtonText();
+    }
+    EXPECT_GE (groupButtons, 14);
 }
 
 TEST_F (EditorTest, EveryControlHasItsParametersNameAsAccessibleTitle)

@@ -115,10 +115,10 @@ TEST_F (SnapshotTool, PlayingMovesTheNeedlesAndInfoOpensTheAboutBox)
     EXPECT_EQ (goldPixels (resting), 0);
     EXPECT_GT (goldPixels (playing), 10);
 
-    // The about box covers the window in its light grey.
+    // The about box covers the window in the panel's dark plate colour.
     const auto about = snapshot ({ "--info" });
     ASSERT_TRUE (about.isValid());
-    EXPECT_EQ (about.getPixelAt (700, 600), juce::Colour (0xffeeeeee));
+    EXPECT_EQ (about.getPixelAt (700, 600), juce::Colour (0xff181c22));
 }
 
 TEST_F (SnapshotTool, BadArgumentsOrNoFontsFailWithoutWritingAFile)

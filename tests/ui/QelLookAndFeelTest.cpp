@@ -143,6 +143,39 @@ TEST_F (LookAndFeelTest, ScaledCopiesAverageThePictureInsteadOfSamplingIt)
     }
 }
 
+TEST_F (LookAndFeelTest, CornerResizerIsAGripOfDotsInTheVeryCorner)
+{
+    // The window's resize corner lies over the footer: it draws a few gold dots in its last
+    // 12 x 12 pixels and leaves the rest clear, dim at rest and in the accent under the mouse.
+    struct Case { bool over; juce::uint32 colour; };
+    for (const auto& c : { Case { false, 0xff8a6e32 }, Case { true, 0xffd4a84b } })
+    {
+        juce::Image corner (juce::Image::ARGB, 18, 18, true);
+        {
+            juce::Graphics g (corner);
+            laf.drawCornerResizer (g, 18, 18, c.over, false);
+        }
+        int dots = 0;
+        for (int y = 0; y < 18; ++y)
+            for (int x = 0; x < 18; ++x)
+            {
+                const auto p = corner.getPixelAt (x, y);
+                if (x < 6 || y < 6)
+                {
+                    EXPECT_EQ (p.getAlpha(), 0) << x << "," << y;
+                }
+                else if (p.getAlpha() > 0)
+                {
+                    ++dots;
+                    EXPECT_NEAR (p.getRed(), juce::Colour (c.colour).getRed(), 3);
+                    EXPECT_NEAR (p.getGreen(), juce::Colour (c.colour).getGreen(), 3);
+                }
+            }
+        EXPECT_GE (dots, 12) << c.over;
+        EXPECT_LE (dots, 40) << c.over;
+    }
+}
+
 TEST_F (LookAndFeelTest, SheenHasNoOpaquePixelButIsVisible)
 {
     const auto& sheen = image (QelLookAndFeel::knobSheen);
