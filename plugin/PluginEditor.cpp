@@ -6,6 +6,7 @@
 #include "plugin/ParameterTable.h"
 #include "plugin/PanelMath.h"
 #include "plugin/PanelPainting.h"
+#include "plugin/ParameterHelp.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/Sections.h"
 #include "ui/Fonts.h"
@@ -166,6 +167,16 @@ HalvaneEditor::HalvaneEditor (HalvaneProcessor& owner)
         content.addAndMakeVisible (m.meter);
     }
 
+    // Tooltips: each control's is set as the mouse enters it, from the help table.
+    for (auto& [area, id] : { std::pair<LampArea&, const char*> (tubeGlowLampArea, "tubeGlowLamp"),
+                              std::pair<LampArea&, const char*> (limiterLampArea, "limiterLamp") })
+    {
+        area.setComponentID (id);
+        content.addAndMakeVisible (area);
+    }
+    content.addMouseListener (this, true);
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
+
     halvane::debuglog::appendEditorLine();
     // Running from the start, as an editor that is never put in a window (drawn off screen) needs;
     // stopped and started by the visibility watcher once the editor goes into a window.
@@ -185,6 +196,8 @@ HalvaneEditor::HalvaneEditor (HalvaneProcessor& owner)
 HalvaneEditor::~HalvaneEditor()
 {
     stopTimer();
+    content.removeMouseListener (this);
+    tooltipWindow.reset();
     // An open "Save Preset" dialog goes with the editor (its close callback then finds no editor).
     if (saveDialog != nullptr)
         saveDialog->setLookAndFeel (nullptr);
@@ -526,6 +539,63 @@ void HalvaneEditor::paintKnobScales (juce::Graphics& g)
     const auto scales = knobScales (panel::knobScaleFont());
     for (size_t i = 0; i < knobs.size(); ++i)
         panel::drawKnobTicks (g, scales[i], panel::ticksFor (knobs[i].parameter), knobs[i].slider->getAlpha());
+}
+
+namespace
+{
+/** The parameter a control of the content is bound to, from its component id ("compRatioKnob",
+    "eqEnabledToggle", "msModeButtons1"). */
+std::optional<params::Index> parameterOfControl (const juce::String& componentId)
+{
+    auto id = componentId;
+    if (id.endsWith ("Knob"))
+        id = id.dropLastCharacters (4);
+    else if (id.endsWith ("Toggle"))
+        id = id.dropLastCharacters (6);
+    else if (id.contains ("Buttons") && ! id.endsWith ("Buttons"))
+        id = id.upToLastOccurrenceOf ("Buttons", false, false);
+    else
+        return std::nullopt;
+    const auto index = params::indexOf (id.toRawUTF8());
+    return index >= 0 ? std::optional<params::Index> (static_cast<params::Index> (index)) : std::nullopt;
+}
+
+/** A parameter's current value as the panel would state it, with its unit. */
+juce::String valueWithUnit (const juce::RangedAudioParameter& parameter, params::Index index)
+{
+    const auto text = panel::knobReadout (&parameter, parameter.getCurrentValueAsText());
+    switch (params::info (index).unit)
+    {
+        case params::Unit::decibel: return text + " dB";
+        case params::Unit::hertz: return text + " Hz";
+        case params::Unit::celsius: return text + " C";
+        case params::Unit::none: break;
+    }
+    return text;
+}
+} // namespace
+
+juce::String HalvaneEditor::tooltipFor (const juce::Component& control) const
+{
+    if (&control == &tubeGlowLampArea)
+        return params::kTubeGlowHelp;
+    if (&control == &limiterLampArea)
+        return params::kLimiterLampHelp;
+
+    const auto index = parameterOfControl (control.getComponentID());
+    if (! index.has_value())
+        return {};
+    const auto* parameter = processorRef.getValueTreeState().getParameter (params::id (*index));
+    if (parameter == nullptr)
+        return {};
+    return juce::String (params::info (*index).name) + ": " + valueWithUnit (*parameter, *index) + "\n" + params::helpFor (*index);
+}
+
+void HalvaneEditor::mouseEnter (const juce::MouseEvent& event)
+{
+    if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (event.eventComponent))
+        if (event.eventComponent != &content)
+            client->setTooltip (tooltipFor (*event.eventComponent));
 }
 
 std::vector<std::vector<panel::TickGeometry>> HalvaneEditor::knobScales (const juce::Font& labelFont) const

@@ -66,6 +66,14 @@ public:
     /** The info overlay while it is shown, else nullptr. */
     PluginInfoOverlay* getInfoOverlay() const noexcept { return infoOverlay.get(); }
 
+    /** The tooltip of a control of the content: its parameter's name, its current value with its
+        unit and one sentence on what it does (from the help table); for the two lamp areas, what
+        the lamp shows; empty for anything else. */
+    juce::String tooltipFor (const juce::Component& control) const;
+
+    /** Sets the tooltip of the control the mouse enters, so that it shows the value of that moment. */
+    void mouseEnter (const juce::MouseEvent&) override;
+
     /** The knobs' scales as the panel prints them in a font: ticks and label boxes, knob by knob in
         panel order, clear of each other and of the captions. */
     std::vector<std::vector<halvane::panel::TickGeometry>> knobScales (const juce::Font& labelFont) const;
@@ -207,6 +215,13 @@ private:
 
     juce::TextButton infoButton;
     std::unique_ptr<PluginInfoOverlay> infoOverlay;   // empty while no overlay is shown
+
+    // Areas over the two painted lamps, there to carry their tooltips.
+    struct LampArea : juce::Component, juce::SettableTooltipClient
+    {
+    };
+    LampArea tubeGlowLampArea, limiterLampArea;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
     std::array<juce::TextButton, 3> zoomButtons;      // one per halvane::zoom::kPercents entry
 

@@ -20,6 +20,9 @@ constexpr Placement kPlacements[] = {
     { "savePresetButton", 66, 94, 116, 22 },
     { "initPresetButton", 190, 94, 116, 22 },
     { "infoButton", 66, 124, 116, 22 },
+    // Areas over the painted tube-glow and limiter lamps, for their tooltips.
+    { "tubeGlowLamp", 145, 248, 32, 32 },
+    { "limiterLamp", 905, 588, 24, 24 },
     { "zoomButtons0", 190, 124, 36, 22 },
     { "zoomButtons1", 230, 124, 36, 22 },
     { "zoomButtons2", 270, 124, 36, 22 },

@@ -140,6 +140,10 @@ QelLookAndFeel::QelLookAndFeel()
     setColour (juce::ComboBox::outlineColourId, Colour (0xff2a3040));
     setColour (juce::ComboBox::arrowColourId, kTextDimColour);
     setColour (juce::ComboBox::focusedOutlineColourId, Colour (0x80d4a84b));
+    // Tooltips as a small dark plate like the value readout.
+    setColour (juce::TooltipWindow::backgroundColourId, Colour (0xf21a1e28));
+    setColour (juce::TooltipWindow::textColourId, kTextColour);
+    setColour (juce::TooltipWindow::outlineColourId, kSectionLineCol);
 }
 
 QelLookAndFeel::~QelLookAndFeel() = default;

@@ -2,11 +2,14 @@
 // content scale at several window widths, and the window's size limits.
 
 #include "EditorTestSupport.h"
+#include "plugin/ParameterHelp.h"
 #include "ui/QelLookAndFeel.h"
 #include "ui/Fonts.h"
 #include "plugin/ParameterTable.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using halvane::test::EditorTest;
 
@@ -28,6 +31,8 @@ const std::vector<Expected>& designedPanel()
         { "savePresetButton", "SAVE", { 66, 94, 116, 22 } },
         { "initPresetButton", "INIT", { 190, 94, 116, 22 } },
         { "infoButton", "INFO", { 66, 124, 116, 22 } },
+        { "tubeGlowLamp", nullptr, { 145, 248, 32, 32 } },   // tooltip areas over the painted lamps
+        { "limiterLamp", nullptr, { 905, 588, 24, 24 } },
         { "zoomButtons0", "50%", { 190, 124, 36, 22 } },
         { "zoomButtons1", "75%", { 230, 124, 36, 22 } },
         { "zoomButtons2", "100%", { 270, 124, 36, 22 } },
@@ -124,7 +129,7 @@ juce::String textOf (juce::Component& c)
 TEST_F (EditorTest, EveryControlLabelAndCaptionSitsAtItsDesignBoundsWithItsText)
 {
     const auto& panel = designedPanel();
-    ASSERT_EQ (panel.size(), 29u * 2 + 11 + 17 + 4 + 7 + 4);   // knobs and labels, toggles, group buttons, captions, top bar, meters
+    ASSERT_EQ (panel.size(), 29u * 2 + 11 + 17 + 4 + 7 + 4 + 2);   // knobs and labels, toggles, group buttons, captions, top bar, meters, lamp areas
 
     for (const auto& e : panel)
     {
@@ -139,6 +144,54 @@ TEST_F (EditorTest, EveryControlLabelAndCaptionSitsAtItsDesignBoundsWithItsText)
 
     // Nothing else sits in the content, and nothing in it is left unplaced.
     EXPECT_EQ (editor->getContent().getNumChildComponents(), static_cast<int> (panel.size()));
+}
+
+TEST_F (EditorTest, EveryControlHasATooltipWithNameValueAndWhatItDoes)
+{
+    // Every parameter is reached by at least one control, and each control's tooltip names its
+    // parameter, gives the current value with its unit and says what it does.
+    std::set<int> covered;
+    for (auto* child : editor->getContent().getChildren())
+    {
+        if (dynamic_cast<juce::Slider*> (child) == nullptr && dynamic_cast<juce::Button*> (child) == nullptr)
+            continue;
+        const auto tooltip = editor->tooltipFor (*child);
+        const auto id = child->getComponentID();
+        if (tooltip.isEmpty())
+        {
+            // Only the top bar's buttons act on presets, zoom and the overlay, not a parameter.
+            EXPECT_TRUE (id.startsWith ("zoom") || id == "infoButton" || id.contains ("Preset")) << id;
+            continue;
+        }
+        const auto index = halvane::params::indexOf (
+            id.upToLastOccurrenceOf (id.endsWith ("Knob") ? "Knob" : id.endsWith ("Toggle") ? "Toggle" : "Buttons", false, false).toRawUTF8());
+        ASSERT_GE (index, 0) << id;
+        covered.insert (index);
+        const auto parameter = static_cast<halvane::params::Index> (index);
+        EXPECT_TRUE (tooltip.startsWith (juce::String (halvane::params::info (parameter).name) + ": ")) << tooltip;
+        EXPECT_TRUE (tooltip.endsWith (halvane::params::helpFor (parameter))) << tooltip;
+    }
+
+    // Parameters without a control of their own on the panel.
+    for (const auto hidden : { halvane::params::tubeBias, halvane::params::sagDepth, halvane::params::supplyRipple,
+                               halvane::params::tubeSatBias })
+        covered.insert (hidden);
+    for (int i = 0; i < halvane::params::Index::count; ++i)
+        EXPECT_EQ (covered.count (i), 1u) << halvane::params::id (static_cast<halvane::params::Index> (i)) << " has no control with a tooltip";
+
+    // Values with their units, as the panel states them.
+    const struct { const char* control; const char* value; } values[] = {
+        { "inputTrimKnob", "Input Trim: 0.00 dB\n" },  { "eqLowFreqKnob", "Low Freq: 80.0 Hz\n" },
+        { "compRatioKnob", "Comp Ratio: 5.9:1\n" },    { "temperatureKnob", "Temperature: 25.0 C\n" },
+        { "eqEnabledToggle", "EQ: On\n" },              { "msModeButtons1", "M/S Mode: Iron\n" },
+    };
+    for (const auto& v : values)
+        EXPECT_TRUE (editor->tooltipFor (find<juce::Component> (v.control)).startsWith (v.value))
+            << editor->tooltipFor (find<juce::Component> (v.control));
+
+    // The two lamps say what they show.
+    EXPECT_TRUE (editor->tooltipFor (find<juce::Component> ("tubeGlowLamp")).containsIgnoreCase ("compression"));
+    EXPECT_TRUE (editor->tooltipFor (find<juce::Component> ("limiterLamp")).containsIgnoreCase ("ceiling"));
 }
 
 TEST_F (EditorTest, PresetBoxTextIsInThePanelsOwnSize)

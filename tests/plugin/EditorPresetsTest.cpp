@@ -305,7 +305,7 @@ TEST_F (EditorPresets, InfoOpensTheOverlayOverTheWholeWindowAndClosesIt)
     ASSERT_NE (editor->getInfoOverlay(), nullptr);
     halvane::test::click (editor->getInfoOverlay()->getCloseButton());
     EXPECT_EQ (editor->getInfoOverlay(), nullptr);
-    EXPECT_EQ (editor->getNumChildComponents(), 2) << "content and the corner resizer remain";
+    EXPECT_EQ (editor->getNumChildComponents(), 3) << "content, the corner resizer and the tooltip window remain";
 }
 
 TEST_F (EditorPresets, ResizingTheWindowLeavesAnOpenOverlayAlone)
