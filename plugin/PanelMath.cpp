@@ -1,9 +1,11 @@
 #include "plugin/PanelMath.h"
 
 #include "plugin/KnobLaws.h"
+#include "ui/Fonts.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace halvane::panel
 {
@@ -121,7 +123,8 @@ TickTable ticksFor (params::Index parameter) noexcept
     return {};
 }
 
-TickGeometry tickGeometry (juce::Rectangle<int> knobBounds, float startAngle, float endAngle, float position) noexcept
+TickGeometry tickGeometry (juce::Rectangle<int> knobBounds, float startAngle, float endAngle, float position,
+                           const juce::Font& labelFont, const juce::String& label, float labelTurn)
 {
     const auto side = static_cast<float> (std::min (knobBounds.getWidth(), knobBounds.getHeight()));
     const auto cx = static_cast<float> (knobBounds.getX()) + static_cast<float> (knobBounds.getWidth()) / 2.0f;
@@ -134,10 +137,146 @@ TickGeometry tickGeometry (juce::Rectangle<int> knobBounds, float startAngle, fl
 
     const juce::Line<float> line (cx + (r + 3.0f) * s, cy - (r + 3.0f) * c,
                                   cx + (r + 8.0f) * s, cy - (r + 8.0f) * c);
-    const auto labelX = static_cast<int> (cx + (r + 16.0f) * s - 15.0f);
-    const auto labelY = static_cast<int> (cy - (r + 16.0f) * c - 5.0f);
 
-    return { line, { labelX, labelY, 30, 10 } };
+    // The glyphs as drawn centred in a box about the origin: their extent and how far their middle
+    // lies from the box's. Along the tick's direction a box of half-sizes (w, h) reaches
+    // w |sin| + h |cos| from its centre.
+    const auto ink = ui::inkBounds (labelFont, label, { -100.0f, -50.0f, 200.0f, 100.0f }, juce::Justification::centred);
+    const auto ls = std::sin (angle + labelTurn);
+    const auto lc = std::cos (angle + labelTurn);
+    const auto reach = r + 8.0f + kTickLabelGap + 0.5f * ink.getWidth() * std::abs (ls) + 0.5f * ink.getHeight() * std::abs (lc);
+    const auto boxCentre = juce::Point<float> (cx + reach * ls, cy - reach * lc) - ink.getCentre();
+
+    // A box with room round the glyphs, on whole pixels so that the glyphs are placed the same way
+    // on every knob.
+    const auto width = static_cast<int> (std::ceil (ink.getWidth())) + 6;
+    const auto height = static_cast<int> (std::ceil (labelFont.getHeight())) + 2;
+    const juce::Rectangle<int> box (juce::roundToInt (boxCentre.x - 0.5f * static_cast<float> (width)),
+                                    juce::roundToInt (boxCentre.y - 0.5f * static_cast<float> (height)), width, height);
+
+    return { line, box };
+}
+
+float gapBetween (juce::Rectangle<float> a, juce::Rectangle<float> b) noexcept
+{
+    const auto dx = std::max ({ 0.0f, b.getX() - a.getRight(), a.getX() - b.getRight() });
+    const auto dy = std::max ({ 0.0f, b.getY() - a.getBottom(), a.getY() - b.getBottom() });
+    return std::sqrt (dx * dx + dy * dy);
+}
+
+float gapBetween (juce::Line<float> line, juce::Rectangle<float> r) noexcept
+{
+    // Fine steps along the segment: ticks are a few pixels long.
+    constexpr int steps = 64;
+    auto nearest = std::numeric_limits<float>::max();
+    for (int i = 0; i <= steps; ++i)
+    {
+        const auto p = line.getPointAlongLineProportionally (static_cast<float> (i) / steps);
+        const auto dx = std::max ({ 0.0f, r.getX() - p.x, p.x - r.getRight() });
+        const auto dy = std::max ({ 0.0f, r.getY() - p.y, p.y - r.getBottom() });
+        nearest = std::min (nearest, std::sqrt (dx * dx + dy * dy));
+    }
+    return nearest;
+}
+
+juce::Rectangle<float> snappedToPixels (juce::Rectangle<float> r, float scale) noexcept
+{
+    if (! (scale > 0.0f))
+        return r;
+    const auto x0 = std::round (r.getX() * scale);
+    const auto y0 = std::round (r.getY() * scale);
+    const auto x1 = std::max (x0 + 1.0f, std::round (r.getRight() * scale));
+    const auto y1 = std::max (y0 + 1.0f, std::round (r.getBottom() * scale));
+    return { x0 / scale, y0 / scale, (x1 - x0) / scale, (y1 - y0) / scale };
+}
+
+Stroke snappedHairline (juce::Line<float> line, float thickness, float scale) noexcept
+{
+    if (! (scale > 0.0f))
+        return { line, thickness };
+    const auto pixels = std::max (1.0f, std::round (thickness * scale));
+    // An odd number of pixels is centred on a pixel's middle, an even number on a pixel edge.
+    const auto odd = static_cast<int> (pixels) % 2 == 1;
+    const auto centred = [scale, odd] (float v) { return (odd ? std::floor (v * scale) + 0.5f : std::round (v * scale)) / scale; };
+    constexpr float straight = 1.0e-3f;
+    if (std::abs (line.getStartX() - line.getEndX()) < straight)
+    {
+        const auto x = centred (0.5f * (line.getStartX() + line.getEndX()));
+        line = { x, line.getStartY(), x, line.getEndY() };
+    }
+    else if (std::abs (line.getStartY() - line.getEndY()) < straight)
+    {
+        const auto y = centred (0.5f * (line.getStartY() + line.getEndY()));
+        line = { line.getStartX(), y, line.getEndX(), y };
+    }
+    return { line, pixels / scale };
+}
+
+std::vector<std::vector<TickGeometry>> layoutKnobScales (const std::vector<KnobScaleInput>& knobs, const juce::Font& labelFont,
+                                                         const std::vector<juce::Rectangle<float>>& keepClear)
+{
+    // Every tick and well, whatever the order the labels are placed in.
+    std::vector<juce::Line<float>> lines;
+    struct Well { juce::Point<float> centre; float radius; };
+    std::vector<Well> wells;
+    for (const auto& knob : knobs)
+    {
+        const auto side = static_cast<float> (std::min (knob.bounds.getWidth(), knob.bounds.getHeight()));
+        wells.push_back ({ { static_cast<float> (knob.bounds.getX()) + static_cast<float> (knob.bounds.getWidth()) / 2.0f,
+                             static_cast<float> (knob.bounds.getY()) + side / 2.0f }, side / 2.0f + 2.0f });
+        for (int i = 0; i < knob.ticks.count; ++i)
+            lines.push_back (tickGeometry (knob.bounds, knob.startAngle, knob.endAngle, knob.ticks.marks[i].position,
+                                           labelFont, knob.ticks.marks[i].label).line);
+    }
+
+    auto placed = keepClear;
+    const auto clears = [&] (juce::Rectangle<float> ink)
+    {
+        for (const auto& other : placed)
+            if (gapBetween (ink, other) < kLabelClearance)
+                return false;
+        for (const auto& line : lines)
+            if (gapBetween (line, ink) < kLabelTickClearance)
+                return false;
+        for (const auto& well : wells)
+            if (gapBetween (ink, juce::Rectangle<float> (well.centre, well.centre)) < well.radius + 1.0f)
+                return false;
+        return true;
+    };
+
+    constexpr float degree = juce::MathConstants<float>::pi / 180.0f;
+    std::vector<std::vector<TickGeometry>> layout;
+
+    for (const auto& knob : knobs)
+    {
+        auto& scale = layout.emplace_back();
+        for (int i = 0; i < knob.ticks.count; ++i)
+        {
+            const auto& mark = knob.ticks.marks[i];
+            const auto place = [&] (float turn)
+            {
+                return tickGeometry (knob.bounds, knob.startAngle, knob.endAngle, mark.position, labelFont, mark.label, turn);
+            };
+            const auto inkOf = [&] (const TickGeometry& tick)
+            {
+                return ui::inkBounds (labelFont, mark.label, tick.labelBox.toFloat(), juce::Justification::centred);
+            };
+
+            auto tick = place (0.0f);
+            for (int step = 1; step <= 15 && ! clears (inkOf (tick)); ++step)
+                for (const auto turn : { 2.0f * degree * static_cast<float> (step), -2.0f * degree * static_cast<float> (step) })
+                    if (const auto turned = place (turn); clears (inkOf (turned)))
+                    {
+                        tick = turned;
+                        break;
+                    }
+
+            placed.push_back (inkOf (tick));
+            scale.push_back (tick);
+        }
+    }
+
+    return layout;
 }
 
 //==============================================================================
@@ -340,5 +479,27 @@ std::array<juce::Point<float>, kEqCurvePoints> eqCurvePoints (const EqCurveSetti
 }
 
 juce::Rectangle<int> eqDisplayClip() noexcept { return { 583, 240, 776, 74 }; }
+
+std::array<juce::Rectangle<int>, 13> eqGridLines() noexcept
+{
+    const auto vertical = [] (int x) { return juce::Rectangle<int> (x, 240, 1, 74); };
+    const auto horizontal = [] (int y) { return juce::Rectangle<int> (583, y, 776, 1); };
+    return { vertical (685), vertical (763), vertical (841), vertical (944), vertical (1022), vertical (1100),
+             vertical (1203), vertical (1281), horizontal (static_cast<int> (kEqZeroDbY)), horizontal (301),
+             horizontal (289), horizontal (264), horizontal (252) };
+}
+
+std::array<EqDisplayText, 6> eqDisplayTexts() noexcept
+{
+    // The dB legends sit between their line and the next one up (the +6 one under the display's
+    // top edge); the frequency legends start 2 px right of their line, under the -6 dB line.
+    const auto left = juce::Justification (juce::Justification::centredLeft);
+    return { { { "+6", 7.0f, { 585, 241, 22, 10 }, left },
+               { "0dB", 7.0f, { 585, 265, 22, 10 }, left },
+               { "-6", 7.0f, { 585, 290, 22, 10 }, left },
+               { "100", 7.5f, { 766, 304, 24, 10 }, left },
+               { "1k", 7.5f, { 1025, 304, 24, 10 }, left },
+               { "10k", 7.5f, { 1284, 304, 24, 10 }, left } } };
+}
 
 } // namespace halvane::panel

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace halvane::panel
 {
@@ -37,17 +38,73 @@ struct TickTable
 /** The scale printed round the knob of a parameter; empty for a parameter without a knob. */
 TickTable ticksFor (params::Index parameter) noexcept;
 
-/** Where one tick is drawn: the short radial line and the 30 x 10 box its label is centred in. */
+/** Where one tick is drawn: the short radial line and the box its label is centred in. */
 struct TickGeometry
 {
     juce::Line<float> line;
     juce::Rectangle<int> labelBox;
 };
 
+/** Clear space between the outer end of a tick and the glyphs of its label, along the tick's
+    direction: enough that a tick beside a number at three o'clock does not read as a minus sign. */
+inline constexpr float kTickLabelGap = 4.0f;
+
 /** A tick's geometry round a knob with the given bounds and rotary arc (radians, clockwise from
-    twelve o'clock). The knob is the square of side min(width, height) at the top of its bounds. */
-TickGeometry tickGeometry (juce::Rectangle<int> knobBounds, float startAngle, float endAngle,
-                           float position) noexcept;
+    twelve o'clock). The knob is the square of side min(width, height) at the top of its bounds;
+    the tick runs from 3 to 8 px outside it, and the label, in the given font, lies beyond it on
+    the same radius with kTickLabelGap between the tick's end and the nearest side of its glyphs
+    (so a wide label at the side of the knob sits further out than a short one at the top). */
+TickGeometry tickGeometry (juce::Rectangle<int> knobBounds, float startAngle, float endAngle, float position,
+                           const juce::Font& labelFont, const juce::String& label, float labelTurn = 0.0f);
+
+/** A knob as its scale is laid out: its bounds, rotary arc and scale. */
+struct KnobScaleInput
+{
+    juce::Rectangle<int> bounds;
+    float startAngle;
+    float endAngle;
+    TickTable ticks;
+};
+
+/** How close things may come to a scale label's glyphs: another label's glyphs, a tick line
+    (measured from its centre line) and a knob's well. */
+inline constexpr float kLabelClearance = 2.0f;
+inline constexpr float kLabelTickClearance = 3.0f;
+
+/** The scales of knobs that share a panel, laid out together: each label on its tick's radius
+    (tickGeometry), or, where that would bring it within the clearances of a label laid out before
+    it, of any tick, of any knob's well or of a keepClear area (the captions' glyphs), turned about
+    its knob's centre by the smallest angle, up to 30 degrees either way, that clears them all.
+    The result holds one TickGeometry per mark, knob by knob. */
+std::vector<std::vector<TickGeometry>> layoutKnobScales (const std::vector<KnobScaleInput>& knobs, const juce::Font& labelFont,
+                                                         const std::vector<juce::Rectangle<float>>& keepClear);
+
+/** The gap between two rectangles: 0 or less when they touch or overlap. */
+float gapBetween (juce::Rectangle<float> a, juce::Rectangle<float> b) noexcept;
+
+/** The distance from a line segment to a rectangle (0 when it runs into it). */
+float gapBetween (juce::Line<float> line, juce::Rectangle<float> r) noexcept;
+
+//==============================================================================
+// Hairlines on the pixel grid
+
+/** A rectangle in design coordinates moved onto whole device pixels at a scale from design
+    coordinates to pixels (the content's origin lies on a pixel corner): each edge goes to the
+    nearest pixel edge, keeping at least one pixel across. A 1-unit line at 50 % is one full pixel,
+    not two half-bright ones. */
+juce::Rectangle<float> snappedToPixels (juce::Rectangle<float> r, float scale) noexcept;
+
+/** A line to stroke: where it runs and how thick. */
+struct Stroke
+{
+    juce::Line<float> line;
+    float thickness;
+};
+
+/** A thin line on whole pixels at a scale: its thickness made a whole number of pixels (at least
+    one) and, when it runs straight along an axis, its centre moved across so that it covers whole
+    columns or rows of pixels. A slanted line keeps its place. */
+Stroke snappedHairline (juce::Line<float> line, float thickness, float scale) noexcept;
 
 //==============================================================================
 // Value readout
@@ -144,5 +201,23 @@ std::array<juce::Point<float>, kEqCurvePoints> eqCurvePoints (const EqCurveSetti
 /** The display's y of 0 dB, and the area the curve is clipped to (the display's inside). */
 inline constexpr float kEqZeroDbY = 277.0f;
 juce::Rectangle<int> eqDisplayClip() noexcept;
+
+/** The display's grid: eight 1-pixel lines at 50, 100, 200, 500 Hz, 1, 2, 5 and 10 kHz, the 0 dB
+    line, then the fainter lines at -6, -3, +3 and +6 dB. */
+std::array<juce::Rectangle<int>, 13> eqGridLines() noexcept;
+
+/** A legend printed in the equaliser display, drawn in its box with its justification. */
+struct EqDisplayText
+{
+    const char* text;
+    float fontHeight;
+    juce::Rectangle<int> box;
+    juce::Justification justification;
+};
+
+/** The display's legends: "+6", "0dB" and "-6" at its left edge, each in the band just above its
+    grid line so that neither a grid line nor the flat curve runs through it; "100", "1k" and
+    "10k" along its bottom, each starting just right of its grid line. */
+std::array<EqDisplayText, 6> eqDisplayTexts() noexcept;
 
 } // namespace halvane::panel

@@ -43,10 +43,21 @@ void fillRounded (juce::Graphics& g, juce::Colour c, juce::Rectangle<float> r, f
     g.fillRoundedRectangle (r, corner);
 }
 
+/** The scale from design coordinates to the pixels a context paints. */
+float pixelScaleOf (juce::Graphics& g) { return g.getInternalContext().getPhysicalPixelScaleFactor(); }
+
+/** A line one unit thick, on whole pixels at the context's scale where it runs along an axis. */
+void drawHairline (juce::Graphics& g, juce::Line<float> line)
+{
+    const auto stroke = snappedHairline (line, 1.0f, pixelScaleOf (g));
+    g.drawLine (stroke.line, stroke.thickness);
+}
+
+/** A filled rectangle on whole pixels at the context's scale: hairlines stay one sharp pixel. */
 void fillRect (juce::Graphics& g, juce::Colour c, int x, int y, int w, int h)
 {
     g.setColour (c);
-    g.fillRect (x, y, w, h);
+    g.fillRect (snappedToPixels (juce::Rectangle<int> (x, y, w, h).toFloat(), pixelScaleOf (g)));
 }
 
 juce::Colour ledColour (LedColour c)
@@ -119,9 +130,9 @@ void drawSectionPanel (juce::Graphics& g, const juce::Image& noise, juce::Rectan
     }
 
     g.setColour (alpha (kBevelHighlight, 0x80));
-    g.drawLine (x + 8.0f, y + 1.0f, x + w - 8.0f, y + 1.0f, 1.0f);
+    drawHairline (g, { x + 8.0f, y + 1.0f, x + w - 8.0f, y + 1.0f });
     g.setColour (alpha (kBevelShadow, 0x66));
-    g.drawLine (x + 8.0f, y + h - 1.0f, x + w - 8.0f, y + h - 1.0f, 1.0f);
+    drawHairline (g, { x + 8.0f, y + h - 1.0f, x + w - 8.0f, y + h - 1.0f });
 
     g.setColour (kSectionLineCol);
     g.drawRoundedRectangle (area, 6.0f, 1.0f);
@@ -226,18 +237,11 @@ void drawEqDisplay (juce::Graphics& g, const EqCurveSettings& settings)
     const juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (eqDisplayClip());
 
-    // Grid: 50, 100, 200, 500 Hz, 1, 2, 5 and 10 kHz; 0 dB; then +-3 and +-6 dB fainter.
-    for (const int x : { 685, 763, 841, 944, 1022, 1100, 1203, 1281 })
-        fillRect (g, kEqGridColour, x, 240, 1, 74);
-    fillRect (g, kEqGridColour, 583, static_cast<int> (kEqZeroDbY), 776, 1);
-    for (const int y : { 301, 289, 264, 252 })
-        fillRect (g, alpha (kEqGridColour, 0x80), 583, y, 776, 1);
-
-    const auto labelColour = alpha (kTextDimColour, 0x80);
-    g.setFont (font (7.0f, false));
-    text (g, "+6", { 585, 247, 22, 10 }, labelColour, juce::Justification::centredLeft);
-    text (g, "-6", { 585, 296, 22, 10 }, labelColour, juce::Justification::centredLeft);
-    text (g, "0dB", { 585, 272, 22, 10 }, labelColour, juce::Justification::centredLeft);
+    // Grid: the frequency lines and 0 dB, then +-3 and +-6 dB fainter.
+    const auto grid = eqGridLines();
+    for (size_t i = 0; i < grid.size(); ++i)
+        fillRect (g, i < 9 ? kEqGridColour : alpha (kEqGridColour, 0x80), grid[i].getX(), grid[i].getY(), grid[i].getWidth(),
+                  grid[i].getHeight());
 
     const auto points = eqCurvePoints (settings);
     juce::Path curve, fill;
@@ -261,10 +265,12 @@ void drawEqDisplay (juce::Graphics& g, const EqCurveSettings& settings)
     g.setColour (alpha (kEqCurveColour, 0xd9));
     g.strokePath (curve, juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
-    g.setFont (font (7.5f, false));
-    text (g, "100", { 751, 304, 24, 10 }, labelColour);
-    text (g, "1k", { 1010, 304, 24, 10 }, labelColour);
-    text (g, "10k", { 1269, 304, 24, 10 }, labelColour);
+    // The legends over the curve.
+    for (const auto& legend : eqDisplayTexts())
+    {
+        g.setFont (font (legend.fontHeight, false));
+        text (g, legend.text, legend.box, alpha (kTextDimColour, 0x80), legend.justification);
+    }
 }
 
 void drawEqBandCaptions (juce::Graphics& g)
@@ -336,19 +342,20 @@ void drawKnobWell (juce::Graphics& g, juce::Rectangle<int> knob)
     g.drawEllipse (cx - r, cy - r - 0.5f, 2.0f * r, 2.0f * r, 0.5f);
 }
 
-void drawKnobTicks (juce::Graphics& g, juce::Rectangle<int> knob, float startAngle, float endAngle, TickTable ticks)
+juce::Font knobScaleFont() { return font (9.0f, false); }
+
+void drawKnobTicks (juce::Graphics& g, const std::vector<TickGeometry>& scale, TickTable ticks, float opacity)
 {
-    g.setFont (font (9.0f, false));
+    g.setFont (knobScaleFont());
+    const auto faded = [opacity] (juce::Colour c) { return c.withMultipliedAlpha (opacity); };
 
-    for (int i = 0; i < ticks.count; ++i)
+    for (size_t i = 0; i < scale.size() && i < static_cast<size_t> (ticks.count); ++i)
     {
-        const auto& mark = ticks.marks[i];
-        const auto tick = tickGeometry (knob, startAngle, endAngle, mark.position);
-
-        g.setColour (alpha (kTextColour, 0xcc));
-        g.drawLine (tick.line, 1.0f);
-        embossed (g, mark.label, tick.labelBox.translated (1, 1), alpha (juce::Colours::black, 0x80),
-                  tick.labelBox, alpha (kTextColour, 0xbf));
+        const auto& tick = scale[i];
+        g.setColour (faded (alpha (kTextColour, 0xcc)));
+        drawHairline (g, tick.line);
+        embossed (g, ticks.marks[i].label, tick.labelBox.translated (1, 1), faded (alpha (juce::Colours::black, 0x80)),
+                  tick.labelBox, faded (alpha (kTextColour, 0xbf)));
     }
 }
 

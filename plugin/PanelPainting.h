@@ -48,9 +48,12 @@ void drawPeakLedBar (juce::Graphics& g, int x, float peakDb);
 /** The recessed ring round a knob. */
 void drawKnobWell (juce::Graphics& g, juce::Rectangle<int> knobBounds);
 
-/** A knob's scale: a short tick and a shadowed label per mark, on the knob's rotary arc. */
-void drawKnobTicks (juce::Graphics& g, juce::Rectangle<int> knobBounds, float startAngle, float endAngle,
-                    TickTable ticks);
+/** The font of the knobs' scale labels. */
+juce::Font knobScaleFont();
+
+/** A knob's scale as laid out (layoutKnobScales): a short tick and a shadowed label per mark, in
+    knobScaleFont, at the knob's opacity (a dimmed knob has a dimmed scale). */
+void drawKnobTicks (juce::Graphics& g, const std::vector<TickGeometry>& scale, TickTable ticks, float opacity = 1.0f);
 
 /** The hairline, the model line and the version text ("v" + version) at the bottom. */
 void drawFooter (juce::Graphics& g, const juce::String& version);

@@ -6,9 +6,11 @@
 #include "plugin/ParameterTable.h"
 #include "plugin/PanelMath.h"
 #include "plugin/PanelPainting.h"
+#include "plugin/ParameterHelp.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/Sections.h"
 #include "plugin/ValueParser.h"
+#include "ui/Fonts.h"
 #include "ui/Palette.h"
 
 #include <algorithm>
@@ -173,6 +175,16 @@ HalvaneEditor::HalvaneEditor (HalvaneProcessor& owner)
         content.addAndMakeVisible (m.meter);
     }
 
+    // Tooltips: each control's is set as the mouse enters it, from the help table.
+    for (auto& [area, id] : { std::pair<LampArea&, const char*> (tubeGlowLampArea, "tubeGlowLamp"),
+                              std::pair<LampArea&, const char*> (limiterLampArea, "limiterLamp") })
+    {
+        area.setComponentID (id);
+        content.addAndMakeVisible (area);
+    }
+    content.addMouseListener (this, true);
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
+
     halvane::debuglog::appendEditorLine();
     // Running from the start, as an editor that is never put in a window (drawn off screen) needs;
     // stopped and started by the visibility watcher once the editor goes into a window.
@@ -215,6 +227,8 @@ HalvaneEditor::HalvaneEditor (HalvaneProcessor& owner)
 HalvaneEditor::~HalvaneEditor()
 {
     stopTimer();
+    content.removeMouseListener (this);
+    tooltipWindow.reset();
     // An open "Save Preset" dialog goes with the editor (its close callback then finds no editor).
     if (saveDialog != nullptr)
         saveDialog->setLookAndFeel (nullptr);
@@ -567,11 +581,13 @@ void HalvaneEditor::paintContent (juce::Graphics& g)
     // pixel scale this context paints at; then the equaliser display, the tube glow and the
     // gain-reduction ladder go over it.
     const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const bool vca = choiceIndex (params::compType) != 0;
-    if (! staticLayer.isValid() || pixelScale != staticLayerScale || vca != staticLayerVca)
+    auto look = panelLook();
+    look.sectionsOff = 0;   // the darkening is drawn over the controls, not in the layer
+    const bool vca = look.vca;
+    if (! staticLayer.isValid() || pixelScale != staticLayerScale || look != staticLayerLook)
     {
         staticLayerScale = pixelScale;
-        staticLayerVca = vca;
+        staticLayerLook = look;
         const auto w = juce::roundToInt (editor::kDesignWidth * pixelScale);
         const auto h = juce::roundToInt (editor::kDesignHeight * pixelScale);
         staticLayer = juce::Image (juce::Image::RGB, std::max (w, 1), std::max (h, 1), false);
@@ -598,7 +614,8 @@ void HalvaneEditor::paintStaticLayer (juce::Graphics& g, bool vca)
         background.addTransform (juce::AffineTransform::scale (staticLayerScale));
         background.fillAll (kBgColour);
 
-        const auto& picture = lookAndFeel.getImage (QelLookAndFeel::panelBackground);
+        // From a copy averaged down to the layer's size: scaled straight from 2400 x 1320 it would alias.
+        const auto& picture = lookAndFeel.scaledImage (QelLookAndFeel::panelBackground, staticLayer.getWidth(), staticLayer.getHeight());
         if (picture.isValid())
         {
             background.setOpacity (0.55f);
@@ -649,31 +666,126 @@ void HalvaneEditor::paintKnobScales (juce::Graphics& g)
     for (const auto& knob : knobs)
         panel::drawKnobWell (g, knob.slider->getBounds());
 
+    // A knob's scale is drawn at the knob's own strength: a dimmed knob has a dimmed scale.
+    const auto scales = knobScales (panel::knobScaleFont());
+    for (size_t i = 0; i < knobs.size(); ++i)
+        panel::drawKnobTicks (g, scales[i], panel::ticksFor (knobs[i].parameter), knobs[i].slider->getAlpha());
+}
+
+namespace
+{
+/** The parameter a control of the content is bound to, from its component id ("compRatioKnob",
+    "eqEnabledToggle", "msModeButtons1"). */
+std::optional<params::Index> parameterOfControl (const juce::String& componentId)
+{
+    auto id = componentId;
+    if (id.endsWith ("Knob"))
+        id = id.dropLastCharacters (4);
+    else if (id.endsWith ("Toggle"))
+        id = id.dropLastCharacters (6);
+    else if (id.contains ("Buttons") && ! id.endsWith ("Buttons"))
+        id = id.upToLastOccurrenceOf ("Buttons", false, false);
+    else
+        return std::nullopt;
+    const auto index = params::indexOf (id.toRawUTF8());
+    return index >= 0 ? std::optional<params::Index> (static_cast<params::Index> (index)) : std::nullopt;
+}
+
+/** A parameter's current value as the panel would state it, with its unit. */
+juce::String valueWithUnit (const juce::RangedAudioParameter& parameter, params::Index index)
+{
+    const auto text = panel::knobReadout (&parameter, parameter.getCurrentValueAsText());
+    switch (params::info (index).unit)
+    {
+        case params::Unit::decibel: return text + " dB";
+        case params::Unit::hertz: return text + " Hz";
+        case params::Unit::celsius: return text + " C";
+        case params::Unit::none: break;
+    }
+    return text;
+}
+} // namespace
+
+juce::String HalvaneEditor::tooltipFor (const juce::Component& control) const
+{
+    if (&control == &tubeGlowLampArea)
+        return params::kTubeGlowHelp;
+    if (&control == &limiterLampArea)
+        return params::kLimiterLampHelp;
+
+    const auto index = parameterOfControl (control.getComponentID());
+    if (! index.has_value())
+        return {};
+    const auto* parameter = processorRef.getValueTreeState().getParameter (params::id (*index));
+    if (parameter == nullptr)
+        return {};
+    return juce::String (params::info (*index).name) + ": " + valueWithUnit (*parameter, *index) + "\n" + params::helpFor (*index);
+}
+
+void HalvaneEditor::mouseEnter (const juce::MouseEvent& event)
+{
+    if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (event.eventComponent))
+        if (event.eventComponent != &content)
+            client->setTooltip (tooltipFor (*event.eventComponent));
+}
+
+std::vector<std::vector<panel::TickGeometry>> HalvaneEditor::knobScales (const juce::Font& labelFont) const
+{
+    std::vector<panel::KnobScaleInput> inputs;
     for (const auto& knob : knobs)
     {
         const auto arc = knob.slider->getRotaryParameters();
-        panel::drawKnobTicks (g, knob.slider->getBounds(), arc.startAngleRadians, arc.endAngleRadians,
-                              panel::ticksFor (knob.parameter));
+        inputs.push_back ({ knob.slider->getBounds(), arc.startAngleRadians, arc.endAngleRadians, panel::ticksFor (knob.parameter) });
     }
+
+    // The captions' glyphs are kept clear.
+    std::vector<juce::Rectangle<float>> captions;
+    for (const auto* child : content.getChildren())
+        if (const auto* label = dynamic_cast<const juce::Label*> (child))
+            captions.push_back (inkBounds (label->getFont(), label->getText(), label->getBounds().toFloat(),
+                                           label->getJustificationType()));
+
+    return panel::layoutKnobScales (inputs, labelFont, captions);
+}
+
+std::array<HalvaneEditor::SectionSwitch, 6> HalvaneEditor::sectionSwitches() const
+{
+    return {{ { &optLevelerEnabledToggle, { 318, 216, 130, 278 } }, { &compEnabledToggle, { 12, 500, 700, 280 } },
+              { &tubeSatEnabledToggle, { 718, 500, 150, 280 } },    { &limiterEnabledToggle, { 874, 500, 160, 280 } },
+              { &msEnabledToggle, { 1040, 500, 150, 280 } },        { &eqEnabledToggle, { 454, 216, 974, 278 } } }};
+}
+
+HalvaneEditor::PanelLook HalvaneEditor::panelLook() const
+{
+    PanelLook look;
+    look.vca = choiceIndex (params::compType) != 0;
+
+    const auto sections = sectionSwitches();
+    for (size_t i = 0; i < sections.size(); ++i)
+        if (! sections[i].toggle->getToggleState())
+            look.sectionsOff |= 1u << i;
+
+    for (size_t i = 0; i < knobs.size(); ++i)
+        if (knobs[i].slider->getAlpha() < 1.0f)
+            look.dimmedKnobs |= 1u << i;
+
+    return look;
 }
 
 void HalvaneEditor::paintContentOverChildren (juce::Graphics& g)
 {
+    // The limiter's lamp belongs to its plate: drawn first, it is darkened with it.
+    panel::drawLimiterLamp (g, animated.limiterActive);
+
     // Switched-off sections are darkened over their controls.
-    const std::pair<const juce::ToggleButton*, juce::Rectangle<int>> sections[] = {
-        { &optLevelerEnabledToggle, { 318, 216, 130, 278 } }, { &compEnabledToggle, { 12, 500, 700, 280 } },
-        { &tubeSatEnabledToggle, { 718, 500, 150, 280 } },    { &limiterEnabledToggle, { 874, 500, 160, 280 } },
-        { &msEnabledToggle, { 1040, 500, 150, 280 } },        { &eqEnabledToggle, { 454, 216, 974, 278 } },
-    };
-    for (const auto& [toggle, bounds] : sections)
-        if (! toggle->getToggleState())
-            panel::drawDimming (g, bounds);
+    for (const auto& section : sectionSwitches())
+        if (! section.toggle->getToggleState())
+            panel::drawDimming (g, section.plate);
 
     const int peakX[] = { 1097, 1115, 1143, 1161 };
     for (size_t i = 0; i < animated.peakDb.size(); ++i)
         panel::drawPeakLedBar (g, peakX[i], animated.peakDb[i]);
 
-    panel::drawLimiterLamp (g, animated.limiterActive);
     paintKnobReadout (g);
 }
 
@@ -716,6 +828,14 @@ void HalvaneEditor::timerCallback()
     updateModifiedMark();
     updateLoudnessMatch();
     updateAnimatedAreas();
+
+    // A section switched or a compressor type chosen by the host (or a preset): the plates'
+    // darkening, titles and knob scales follow once.
+    if (const auto look = panelLook(); look != shownLook)
+    {
+        shownLook = look;
+        content.repaint();
+    }
 }
 
 int HalvaneEditor::choiceIndex (halvane::params::Index index) const
@@ -867,6 +987,9 @@ void HalvaneEditor::updateAnimatedAreas()
 //==============================================================================
 void HalvaneEditor::refreshPresetList()
 {
+    // Clearing the items also clears the shown text; the preset it names is still the current
+    // one (saving changes no preset), and the timer puts a name back only when it changes.
+    const auto shownText = presetBox.getText();
     presetBox.clear (juce::dontSendNotification);
     presetBox.addItem (factoryPresetName (0), 1);
     presetBox.addSeparator();
@@ -890,6 +1013,9 @@ void HalvaneEditor::refreshPresetList()
         menu.addSeparator();
         menu.addSubMenu ("USER PRESETS", user);
     }
+
+    if (shownText.isNotEmpty())
+        presetBox.setText (shownText, juce::dontSendNotification);
 }
 
 void HalvaneEditor::presetChosen()

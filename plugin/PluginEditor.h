@@ -26,6 +26,7 @@
 // its control and the watcher calls no member that is gone.
 
 #include "plugin/NativeWindowVisibility.h"
+#include "plugin/PanelMath.h"
 #include "plugin/ParameterTable.h"
 #include "ui/FineKnob.h"
 #include "ui/NeedleVuMeter.h"
@@ -35,6 +36,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -64,6 +66,18 @@ public:
 
     /** The info overlay while it is shown, else nullptr. */
     PluginInfoOverlay* getInfoOverlay() const noexcept { return infoOverlay.get(); }
+
+    /** The tooltip of a control of the content: its parameter's name, its current value with its
+        unit and one sentence on what it does (from the help table); for the two lamp areas, what
+        the lamp shows; empty for anything else. */
+    juce::String tooltipFor (const juce::Component& control) const;
+
+    /** Sets the tooltip of the control the mouse enters, so that it shows the value of that moment. */
+    void mouseEnter (const juce::MouseEvent&) override;
+
+    /** The knobs' scales as the panel prints them in a font: ticks and label boxes, knob by knob in
+        panel order, clear of each other and of the captions. */
+    std::vector<std::vector<halvane::panel::TickGeometry>> knobScales (const juce::Font& labelFont) const;
 
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -220,6 +234,13 @@ private:
     juce::TextButton infoButton;
     std::unique_ptr<PluginInfoOverlay> infoOverlay;   // empty while no overlay is shown
 
+    // Areas over the two painted lamps, there to carry their tooltips.
+    struct LampArea : juce::Component, juce::SettableTooltipClient
+    {
+    };
+    LampArea tubeGlowLampArea, limiterLampArea;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+
     std::array<juce::TextButton, 3> zoomButtons;      // one per halvane::zoom::kPercents entry
 
     // The matched-loudness compare: its switch (lit while on) and the gain it applies.
@@ -244,12 +265,38 @@ private:
 
     juce::Image noiseImg;   // the plates' grain, made on the first paint
 
+    /** What the panel's painting shows of the controls' state, beyond the animated areas: the
+        compressor type (its plate's title and tint), the switched-off sections (darkened) and the
+        knobs drawn dimmed (their scales are dimmed with them). */
+    struct PanelLook
+    {
+        bool vca = false;
+        std::uint32_t sectionsOff = 0;    // bit i: sections[i] of sectionSwitches() is off
+        std::uint32_t dimmedKnobs = 0;    // bit i: knobs[i] is drawn below full strength
+
+        bool operator== (const PanelLook& other) const noexcept
+        {
+            return vca == other.vca && sectionsOff == other.sectionsOff && dimmedKnobs == other.dimmedKnobs;
+        }
+        bool operator!= (const PanelLook& other) const noexcept { return ! operator== (other); }
+    };
+    PanelLook panelLook() const;
+    PanelLook shownLook;   // what the panel was last repainted for by the timer
+
+    /** A switchable section: its switch and its plate. */
+    struct SectionSwitch
+    {
+        const juce::ToggleButton* toggle;
+        juce::Rectangle<int> plate;
+    };
+    std::array<SectionSwitch, 6> sectionSwitches() const;
+
     // The panel under the controls without its moving parts (background, plates, texts, knob
-    // scales), drawn at the pixel scale it was last painted at and for the compressor type it
-    // shows; redrawn when either changes.
+    // scales), drawn at the pixel scale it was last painted at and for the compressor type and
+    // knob dimming it shows; redrawn when one of them changes.
     juce::Image staticLayer;
     float staticLayerScale = 0.0f;
-    bool staticLayerVca = false;
+    PanelLook staticLayerLook;
     juce::Image backgroundLayer;   // the background fill and picture at the static layer's size
 
     // Attachments, declared after every control so that they are destroyed first.

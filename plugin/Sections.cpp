@@ -22,6 +22,9 @@ constexpr Placement kPlacements[] = {
     { "savePresetButton", 66, 94, 116, 22 },
     { "initPresetButton", 190, 94, 116, 22 },
     { "infoButton", 66, 124, 116, 22 },
+    // Areas over the painted tube-glow and limiter lamps, for their tooltips.
+    { "tubeGlowLamp", 145, 248, 32, 32 },
+    { "limiterLamp", 905, 588, 24, 24 },
     { "zoomButtons0", 190, 124, 36, 22 },
     { "zoomButtons1", 230, 124, 36, 22 },
     { "zoomButtons2", 270, 124, 36, 22 },
@@ -118,8 +121,8 @@ constexpr Placement kPlacements[] = {
 
     // Mid/side.
     { "msEnabledToggle", 1055, 536, 130, 36 },
-    { "msModeButtons0", 1057, 596, 56, 22 },
-    { "msModeButtons1", 1117, 596, 56, 22 },
+    { "msModeButtons0", 1048, 596, 68, 22 },
+    { "msModeButtons1", 1120, 596, 68, 22 },
     { "msModeCaption", 1040, 580, 150, 16 },
     { "msMidGainKnob", 1056, 658, 44, 44 },
     { "msMidGainLabel", 1050, 716, 56, 16 },

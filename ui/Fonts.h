@@ -38,4 +38,17 @@ inline float textWidth (const juce::Font& font, const juce::String& text)
 #endif
 }
 
+/** Where the glyphs of a single line of text lie when Graphics::drawText draws it into a box with
+    a justification and no ellipsis: the ink, not the font's line box. */
+inline juce::Rectangle<float> inkBounds (const juce::Font& font, const juce::String& text, juce::Rectangle<float> box,
+                                         juce::Justification justification)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addCurtailedLineOfText (font, text, 0.0f, 0.0f, box.getWidth(), false);
+    glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), box.getX(), box.getY(), box.getWidth(), box.getHeight(), justification);
+    juce::Path outlines;
+    glyphs.createPath (outlines);
+    return outlines.getBounds();
+}
+
 } // namespace halvane::ui

@@ -40,7 +40,6 @@ MeterGeometry meterGeometry (int width, int height) noexcept
     return { face, 0.62f * face, static_cast<float> (width) / 2.0f, 0.88f * face };
 }
 
-} // namespace halvane::vu
 
 namespace
 {
@@ -60,27 +59,131 @@ constexpr ScaleMark kScale[] {
 };
 
 /** The point at radius rho and angle theta (clockwise from vertical) about the pivot. */
-juce::Point<float> polar (const halvane::vu::MeterGeometry& m, float rho, float theta)
+juce::Point<float> polar (const MeterGeometry& m, float rho, float theta)
 {
     return { m.pivotX + rho * std::sin (theta), m.pivotY - rho * std::cos (theta) };
 }
 
 /** An arc along the scale from one VU value to another, as straight segments. */
-juce::Path scaleArc (const halvane::vu::MeterGeometry& m, float rho, float fromVu, float toVu, int segments)
+juce::Path scaleArc (const MeterGeometry& m, float rho, float fromVu, float toVu, int segments)
 {
     juce::Path arc;
-    arc.startNewSubPath (polar (m, rho, halvane::vu::needleAngle (fromVu)));
+    arc.startNewSubPath (polar (m, rho, needleAngle (fromVu)));
 
     for (int i = 1; i <= segments; ++i)
     {
         const auto vu = fromVu + (toVu - fromVu) * static_cast<float> (i) / static_cast<float> (segments);
-        arc.lineTo (polar (m, rho, halvane::vu::needleAngle (vu)));
+        arc.lineTo (polar (m, rho, needleAngle (vu)));
     }
 
     return arc;
 }
 
+
+/** The gap between two rectangles: 0 when they touch or overlap. */
+float gapBetween (juce::Rectangle<float> a, juce::Rectangle<float> b) noexcept
+{
+    const auto dx = std::max ({ 0.0f, b.getX() - a.getRight(), a.getX() - b.getRight() });
+    const auto dy = std::max ({ 0.0f, b.getY() - a.getBottom(), a.getY() - b.getBottom() });
+    return std::sqrt (dx * dx + dy * dy);
+}
+
 } // namespace
+
+juce::Font scaleLabelFont()
+{
+    return ui::sansFont (9.0f);
+}
+
+std::vector<ScaleTick> scaleTicks (const MeterGeometry& m)
+{
+    std::vector<ScaleTick> ticks;
+    for (const auto& mark : kScale)
+    {
+        const auto theta = needleAngle (mark.vu);
+        ticks.push_back ({ { polar (m, m.radius - 6.0f, theta), polar (m, m.radius, theta) }, mark.major ? 1.5f : 1.0f,
+                           mark.vu >= 0.0f });
+    }
+    return ticks;
+}
+
+std::vector<ScaleLabel> scaleLabels (int width, int height)
+{
+    const auto m = meterGeometry (width, height);
+    const auto font = scaleLabelFont();
+    const juce::Rectangle<float> face (2.0f, 2.0f, static_cast<float> (width) - 4.0f, m.faceHeight - 4.0f);
+
+    // The moves tried, cheapest first: turns along the arc by whole degrees and steps outwards,
+    // priced by how far they take the number from its place.
+    struct Move
+    {
+        float turn;
+        float out;
+        float cost;
+    };
+    constexpr float degree = juce::MathConstants<float>::pi / 180.0f;
+    const auto labelRadius = m.radius + 12.0f;
+    std::vector<Move> moves;
+    for (int turn = -12; turn <= 12; ++turn)
+        for (int out = 0; out <= 12; ++out)
+            moves.push_back ({ static_cast<float> (turn) * degree, static_cast<float> (out),
+                               std::hypot (static_cast<float> (turn) * degree * labelRadius, static_cast<float> (out)) });
+    std::stable_sort (moves.begin(), moves.end(), [] (const Move& a, const Move& b) { return a.cost < b.cost; });
+
+    std::vector<ScaleLabel> labels;
+    std::vector<juce::Rectangle<float>> placed;
+
+    for (const auto& mark : kScale)
+    {
+        if (! mark.major || mark.label == nullptr)
+            continue;
+
+        // The glyphs centred about the origin: their extent and how far their middle lies from
+        // the box's. Along a direction a box of half-sizes (w, h) reaches w |sin| + h |cos|.
+        const juce::String text (mark.label);
+        const auto ink = ui::inkBounds (font, text, { -50.0f, -50.0f, 100.0f, 100.0f }, juce::Justification::centred);
+        const auto boxWidth = static_cast<int> (std::ceil (ink.getWidth())) + 6;
+        const auto boxHeight = static_cast<int> (std::ceil (font.getHeight())) + 2;
+
+        const auto boxFor = [&] (const Move& move)
+        {
+            const auto theta = needleAngle (mark.vu) + move.turn;
+            const auto s = std::sin (theta);
+            const auto c = std::cos (theta);
+            // 0.75 px more, as the box on whole pixels may bring the glyphs that much nearer.
+            const auto reach = m.radius + 3.0f + kScaleLabelClearance + 0.75f + move.out
+                               + 0.5f * ink.getWidth() * std::abs (s) + 0.5f * ink.getHeight() * std::abs (c);
+            const auto centre = polar (m, reach, theta) - ink.getCentre();
+            return juce::Rectangle<int> (juce::roundToInt (centre.x - 0.5f * static_cast<float> (boxWidth)),
+                                         juce::roundToInt (centre.y - 0.5f * static_cast<float> (boxHeight)), boxWidth, boxHeight);
+        };
+        const auto inkIn = [&] (juce::Rectangle<int> box)
+        {
+            return ui::inkBounds (font, text, box.toFloat(), juce::Justification::centred);
+        };
+        const auto clears = [&] (juce::Rectangle<float> glyphs)
+        {
+            return face.contains (glyphs)
+                   && std::all_of (placed.begin(), placed.end(),
+                                   [glyphs] (juce::Rectangle<float> other) { return gapBetween (glyphs, other) >= kScaleLabelClearance; });
+        };
+
+        auto box = boxFor (moves.front());
+        for (const auto& move : moves)
+            if (const auto candidate = boxFor (move); clears (inkIn (candidate)))
+            {
+                box = candidate;
+                break;
+            }
+
+        placed.push_back (inkIn (box));
+        labels.push_back ({ text, box, mark.vu >= 0.0f });
+    }
+
+    return labels;
+}
+
+} // namespace halvane::vu
 
 NeedleVuMeter::NeedleVuMeter()
 {
@@ -97,6 +200,11 @@ void NeedleVuMeter::advance (float rmsLevelDbfs)
         needleDb = next;
         repaint();
     }
+}
+
+void NeedleVuMeter::resized()
+{
+    scaleNumbers = halvane::vu::scaleLabels (getWidth(), getHeight());
 }
 
 void NeedleVuMeter::paint (juce::Graphics& g)
@@ -127,24 +235,18 @@ void NeedleVuMeter::paint (juce::Graphics& g)
     g.setColour (redZoneColour.withAlpha (static_cast<juce::uint8> (0x4c)));
     g.strokePath (scaleArc (m, r + 1.5f, 0.0f, kMaxVu, 20), juce::PathStrokeType (3.0f));
 
-    // Ticks and their labels.
-    g.setFont (halvane::ui::sansFont (7.5f));
-
-    for (const auto& mark : kScale)
+    // Ticks and their numbers.
+    for (const auto& tick : scaleTicks (m))
     {
-        const auto theta = needleAngle (mark.vu);
-        const auto red = mark.vu >= 0.0f;
+        g.setColour (tick.red ? redZoneColour : tickColour);
+        g.drawLine (tick.line, tick.thickness);
+    }
 
-        g.setColour (red ? redZoneColour : tickColour);
-        g.drawLine ({ polar (m, r - 6.0f, theta), polar (m, r, theta) }, mark.major ? 1.5f : 1.0f);
-
-        if (mark.major && mark.label != nullptr)
-        {
-            const auto at = polar (m, r + 14.0f, theta);
-            g.setColour (red ? redZoneColour.withAlpha (static_cast<juce::uint8> (0xd9)) : tickLabelColour);
-            g.drawText (mark.label, static_cast<int> (at.x - 14.0f), static_cast<int> (at.y - 6.0f), 28, 12,
-                        juce::Justification::centred, false);
-        }
+    g.setFont (scaleLabelFont());
+    for (const auto& number : scaleNumbers)
+    {
+        g.setColour (number.red ? redZoneColour.withAlpha (static_cast<juce::uint8> (0xd9)) : tickLabelColour);
+        g.drawText (number.text, number.box, juce::Justification::centred, false);
     }
 
     // Legend.

@@ -7,6 +7,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace halvane::vu
 {
 
@@ -49,6 +51,42 @@ struct MeterGeometry
 
 MeterGeometry meterGeometry (int width, int height) noexcept;
 
+/** The font of the scale's numbers: at 9 px the "+" of "+1" and "+3" keeps its arms on screen
+    (at 7.5 px it blurred into a dot). */
+juce::Font scaleLabelFont();
+
+/** One tick of the printed scale: its line, thickness and whether it lies in the red zone. */
+struct ScaleTick
+{
+    juce::Line<float> line;
+    float thickness;
+    bool red;
+};
+
+/** The scale's ticks, from -20 to +3 VU. */
+std::vector<ScaleTick> scaleTicks (const MeterGeometry& m);
+
+/** A number of the printed scale and the whole-pixel box it is drawn centred in. */
+struct ScaleLabel
+{
+    juce::String text;
+    juce::Rectangle<int> box;
+    bool red;
+};
+
+/** Clear space kept round the glyphs of a scale number: from another number's glyphs and from
+    the arc (its outer edge, the red zone's, lies 3 px outside the radius), and from a tick's
+    centre line. Two pixels at the design size keep one at half size. */
+inline constexpr float kScaleLabelClearance = 2.0f;
+inline constexpr float kScaleLabelTickClearance = 3.0f;
+
+/** Where the scale's numbers are printed in a meter of the given size. Each lies outside the arc
+    on its tick's radius, kScaleLabelClearance beyond the red zone's outer edge; where that would
+    bring it within the clearances of a number placed before it or of a tick (0 and +1 lie 4 degrees
+    apart), it is turned along the arc and, if need be, moved outwards by the least distance that
+    clears them, staying inside the face. */
+std::vector<ScaleLabel> scaleLabels (int width, int height);
+
 } // namespace halvane::vu
 
 class NeedleVuMeter : public juce::Component
@@ -61,6 +99,7 @@ public:
     void advance (float rmsLevelDbfs);
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
 
     // Written by the editor: label and referenceDb at setup, targetDb and needleDb by advance().
     float targetDb = halvane::vu::kMinVu;   // where the needle is heading, in VU
@@ -80,5 +119,7 @@ public:
     juce::Colour borderColour { 0xff2a3040 };      // the face's outline
 
 private:
+    std::vector<halvane::vu::ScaleLabel> scaleNumbers;   // laid out once per size (resized)
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NeedleVuMeter)
 };

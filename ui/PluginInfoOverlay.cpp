@@ -3,6 +3,7 @@
 #include "plugin/RegularFiles.h"
 #include "plugin/XmlText.h"
 #include "ui/Fonts.h"
+#include "ui/Palette.h"
 
 #include <filesystem>
 #include <optional>
@@ -13,11 +14,12 @@ namespace
 
 namespace fs = std::filesystem;
 
-const juce::Colour kPanelFill { 0xffeeeeee };
-const juce::Colour kPanelBorder { 0xffbdbdbd };
-const juce::Colour kDarkText { 0xff212121 };
-const juce::Colour kSelection { 0x2e1565c0 };
-const juce::Colour kPressed { 0xffff0000 };
+// The editor's own palette: the overlay is a dark plate like the panel it covers.
+const juce::Colour kPanelFill = halvane::ui::kPanelColour;
+const juce::Colour kPanelBorder = halvane::ui::kSectionLineCol;
+const juce::Colour kOverlayText = halvane::ui::kTextColour;   // tab, version, licence text and the close X
+const juce::Colour kSelection = halvane::ui::kAccentColour.withAlpha (static_cast<juce::uint8> (0x2e));
+const juce::Colour kPressed = halvane::ui::kLedRed;
 
 constexpr int kTabBarDepth = 36;
 constexpr int kUnderlineTimerMs = 66;
@@ -149,10 +151,11 @@ PluginInfoOverlay::PluginInfoOverlay (const Info& productInfo, const juce::Strin
     addAndMakeVisible (tabs);
     tabs.setTabBarDepth (kTabBarDepth);
     tabs.setColour (juce::TabbedComponent::backgroundColourId, juce::Colours::transparentBlack);
+    tabs.setColour (juce::TabbedComponent::outlineColourId, kPanelBorder);
 
     auto& bar = tabs.getTabbedButtonBar();
     bar.setColour (juce::TabbedButtonBar::tabOutlineColourId, kPanelBorder);
-    bar.setColour (juce::TabbedButtonBar::tabTextColourId, kDarkText);
+    bar.setColour (juce::TabbedButtonBar::tabTextColourId, kOverlayText);
     bar.setColour (juce::TabbedButtonBar::frontOutlineColourId, accent);
     bar.setColour (juce::TabbedButtonBar::frontTextColourId, accent);
 
@@ -179,9 +182,7 @@ void PluginInfoOverlay::paint (juce::Graphics& g)
 {
     g.fillAll (kPanelFill);
     g.setColour (kPanelBorder);
-    g.drawRect (juce::Rectangle<float> (0.5f, 0.5f, static_cast<float> (std::max (getWidth() - 1, 0)),
-                                        static_cast<float> (std::max (getHeight() - 1, 0))),
-                1.0f);
+    g.drawRect (getLocalBounds(), 1);   // on whole pixels: one sharp line
 }
 
 void PluginInfoOverlay::resized()
@@ -210,7 +211,7 @@ void PluginInfoOverlay::ClosePathButton::paintButton (juce::Graphics& g, bool hi
     cross.lineTo (6.0f, bottom);
     cross.applyTransform (juce::AffineTransform::translation (5.0f, 0.0f));
 
-    g.setColour (down ? kPressed : highlighted ? hoverColour : kDarkText);
+    g.setColour (down ? kPressed : highlighted ? hoverColour : kOverlayText);
     g.strokePath (cross, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
@@ -286,7 +287,7 @@ PluginInfoOverlay::DetailsComponent::DetailsComponent (const Info& productInfo, 
 
     versionLabel.setText ("Version : " + productInfo.version, juce::dontSendNotification);
     versionLabel.setFont (halvane::ui::sansFont (13.0f));
-    versionLabel.setColour (juce::Label::textColourId, kDarkText);
+    versionLabel.setColour (juce::Label::textColourId, kOverlayText);
     versionLabel.setJustificationType (juce::Justification::centredLeft);
     addAndMakeVisible (versionLabel);
 }
@@ -310,7 +311,7 @@ PluginInfoOverlay::LibsComponent::LibsComponent (const juce::String& libraries, 
     text.setCaretVisible (false);
     text.setScrollbarsShown (true);
     text.setFont (halvane::ui::monospacedFont (14.0f));
-    text.setColour (juce::TextEditor::textColourId, juce::Colours::black);
+    text.setColour (juce::TextEditor::textColourId, kOverlayText);
     text.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
     text.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     text.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);

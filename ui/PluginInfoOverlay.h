@@ -54,7 +54,7 @@ public:
         void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 
     private:
-        juce::Colour hoverColour { 0xff1565c0 };
+        juce::Colour hoverColour { 0xffd4a84b };   // the accent
     };
 
     /** The accent underline under the active tab: a child of the tab bar in front of the tab

@@ -1,8 +1,12 @@
 #include "ui/QelLookAndFeel.h"
 
+#include "ui/Fonts.h"
 #include "ui/Palette.h"
 
 #include "HalvaneImages.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace halvane::ui
 {
@@ -35,6 +39,38 @@ const std::array<EmbeddedImage, QelLookAndFeel::numImages> kEmbeddedImages {{
 }};
 
 /** A square of a side centred on a point. */
+/** A picture at half its size, each pixel the mean of a 2 x 2 block (premultiplied ARGB; an odd
+    last row or column is averaged with itself). */
+juce::Image halved (const juce::Image& source)
+{
+    const auto w = std::max (1, source.getWidth() / 2);
+    const auto h = std::max (1, source.getHeight() / 2);
+    juce::Image result (juce::Image::ARGB, w, h, false);
+    const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData to (result, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < h; ++y)
+    {
+        const int y0 = 2 * y, y1 = std::min (2 * y + 1, source.getHeight() - 1);
+        for (int x = 0; x < w; ++x)
+        {
+            const int x0 = 2 * x, x1 = std::min (2 * x + 1, source.getWidth() - 1);
+            int a = 0, r = 0, gr = 0, b = 0;
+            for (const auto& [px, py] : { std::pair (x0, y0), std::pair (x1, y0), std::pair (x0, y1), std::pair (x1, y1) })
+            {
+                const auto* p = reinterpret_cast<const juce::PixelARGB*> (from.getPixelPointer (px, py));
+                a += p->getAlpha();
+                r += p->getRed();
+                gr += p->getGreen();
+                b += p->getBlue();
+            }
+            const auto mean = [] (int sum) { return static_cast<juce::uint8> ((sum + 2) / 4); };
+            *reinterpret_cast<juce::PixelARGB*> (to.getPixelPointer (x, y)) = juce::PixelARGB (mean (a), mean (r), mean (gr), mean (b));
+        }
+    }
+    return result;
+}
+
 Rectangle<float> squareAround (float cx, float cy, float side)
 {
     return { cx - side * 0.5f, cy - side * 0.5f, side, side };
@@ -104,9 +140,40 @@ QelLookAndFeel::QelLookAndFeel()
     setColour (juce::ComboBox::outlineColourId, Colour (0xff2a3040));
     setColour (juce::ComboBox::arrowColourId, kTextDimColour);
     setColour (juce::ComboBox::focusedOutlineColourId, Colour (0x80d4a84b));
+    // Tooltips as a small dark plate like the value readout.
+    setColour (juce::TooltipWindow::backgroundColourId, Colour (0xf21a1e28));
+    setColour (juce::TooltipWindow::textColourId, kTextColour);
+    setColour (juce::TooltipWindow::outlineColourId, kSectionLineCol);
 }
 
 QelLookAndFeel::~QelLookAndFeel() = default;
+
+const juce::Image& QelLookAndFeel::scaledImage (ImageIndex index, int width, int height) const
+{
+    const auto& image = getImage (index);
+    if (! image.isValid() || width <= 0 || height <= 0 || (width == image.getWidth() && height == image.getHeight()))
+        return image;
+
+    const auto key = std::make_tuple (static_cast<int> (index), width, height);
+    if (const auto found = scaledCopies.find (key); found != scaledCopies.end())
+        return found->second;
+
+    // Zoom steps and knob sizes give a few dozen sizes; a size no longer drawn is not kept forever.
+    if (scaledCopies.size() > 96)
+        scaledCopies.clear();
+
+    auto copy = image.convertedToFormat (juce::Image::ARGB);
+    while (copy.getWidth() >= 2 * width && copy.getHeight() >= 2 * height)
+        copy = halved (copy);
+
+    juce::Image sized (juce::Image::ARGB, width, height, true);
+    {
+        juce::Graphics g (sized);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImage (copy, 0, 0, width, height, 0, 0, copy.getWidth(), copy.getHeight());
+    }
+    return scaledCopies.emplace (key, sized).first->second;
+}
 
 void QelLookAndFeel::drawFitted (juce::Graphics& g, ImageIndex index, Rectangle<float> area, float opacity) const
 {
@@ -114,8 +181,16 @@ void QelLookAndFeel::drawFitted (juce::Graphics& g, ImageIndex index, Rectangle<
     if (! image.isValid())
         return;
     g.setOpacity (opacity);
-    g.drawImage (image, area, juce::RectanglePlacement::centred);
+    drawStretched (g, index, juce::RectanglePlacement (juce::RectanglePlacement::centred).appliedTo (image.getBounds().toFloat(), area));
     g.setOpacity (1.0f);
+}
+
+void QelLookAndFeel::drawStretched (juce::Graphics& g, ImageIndex index, Rectangle<float> area) const
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto& copy = scaledImage (index, juce::roundToInt (area.getWidth() * scale), juce::roundToInt (area.getHeight() * scale));
+    if (copy.isValid())
+        g.drawImage (copy, area, juce::RectanglePlacement::stretchToFit);
 }
 
 //==============================================================================
@@ -133,9 +208,7 @@ void QelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& butt
         if (button.getToggleState())
             drawFitted (g, groupLampLit, lampArea);
 
-        const auto& plate = getImage (groupButtonPlate);
-        if (plate.isValid())
-            g.drawImage (plate, { 12.0f, 1.0f, 1.2f * (h - 2.0f), h - 2.0f }, juce::RectanglePlacement::stretchToFit);
+        drawStretched (g, groupButtonPlate, { 12.0f, 1.0f, 1.2f * (h - 2.0f), h - 2.0f });
         return;
     }
 
@@ -168,11 +241,10 @@ void QelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button
     {
         const float x0 = 1.2f * (h - 2.0f) + 14.0f;   // right of the lamp and the plate
         g.setColour (button.getToggleState() ? Colour (0xffd4a84b) : Colour (0xff787470));
-        g.setFont (editorFont (10.0f, true));
-        // One line, no ellipsis; a word wider than the narrow buttons leave for it ("PRCSN" beside
-        // its lamp and plate) is narrowed to fit instead of being cut off.
-        g.drawFittedText (button.getButtonText(), Rectangle<float> (x0, 0.0f, w - x0, h).toNearestInt(),
-                          juce::Justification::centredLeft, 1, 0.4f);
+        // One line, no ellipsis; a word wider than the room beside the lamp and plate ("PRCSN")
+        // is set a little smaller rather than narrowed.
+        g.setFont (groupButtonFont (button.getButtonText(), w - x0));
+        g.drawText (button.getButtonText(), Rectangle<float> (x0, 0.0f, w - x0, h), juce::Justification::centredLeft, false);
         return;
     }
 
@@ -318,6 +390,35 @@ void QelLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& lab
     LookAndFeel_V4::positionComboBoxText (box, label);
     label.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     label.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colours::transparentBlack);
+}
+
+juce::Font QelLookAndFeel::getComboBoxFont (juce::ComboBox&)
+{
+    // The preset name in the size of the panel's other texts and of the menu's items.
+    return editorFont (11.0f);
+}
+
+void QelLookAndFeel::drawCornerResizer (juce::Graphics& g, int width, int height, bool isMouseOver, bool isMouseDragging)
+{
+    // A grip of six dots in the very corner, dim gold, brighter under the mouse; the rest of the
+    // corner stays clear so the footer shows through.
+    const auto w = static_cast<float> (width), h = static_cast<float> (height);
+    g.setColour ((isMouseOver || isMouseDragging) ? kAccentColour : kAccentDimColour.withAlpha (static_cast<juce::uint8> (0xb0)));
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3 - row; ++column)
+            g.fillRect (w - 4.0f - 4.0f * static_cast<float> (column), h - 4.0f - 4.0f * static_cast<float> (row), 2.0f, 2.0f);
+}
+
+juce::Font QelLookAndFeel::groupButtonFont (const juce::String& text, float width)
+{
+    auto height = 10.0f;
+    auto font = editorFont (height, true);
+    while (height > 7.0f && textWidth (font, text) > width)
+    {
+        height -= 0.5f;
+        font = editorFont (height, true);
+    }
+    return font;
 }
 
 void QelLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,

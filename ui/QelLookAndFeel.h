@@ -11,6 +11,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <map>
+#include <tuple>
 
 namespace halvane::ui
 {
@@ -42,6 +44,12 @@ public:
     /** A decoded picture; invalid (null) if its resource did not decode. */
     const juce::Image& getImage (ImageIndex index) const noexcept { return images[static_cast<size_t> (index)]; }
 
+    /** A picture resampled to a size in pixels, made on first request and kept: drawing it at about
+        that size shows no aliasing (the framework scales pictures down without averaging). Each
+        step halves the picture by averaging 2 x 2 pixels, down to less than twice the size asked
+        for; a last smooth step reaches the size. Invalid if the picture did not decode. */
+    const juce::Image& scaledImage (ImageIndex index, int width, int height) const;
+
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&,
@@ -60,6 +68,12 @@ public:
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
                        int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+    void drawCornerResizer (juce::Graphics&, int width, int height, bool isMouseOver, bool isMouseDragging) override;
+
+    /** The font of a group button's text with a width to fit in: bold 10 px, or the largest
+        half-pixel size down to 7 px at which the text fits (never narrowed). */
+    static juce::Font groupButtonFont (const juce::String& text, float width);
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
                            float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
                            juce::Slider&) override;
@@ -68,7 +82,13 @@ private:
     /** Draws a picture fitted (one scale, centred) into an area at an opacity; skips an invalid one. */
     void drawFitted (juce::Graphics&, ImageIndex, juce::Rectangle<float> area, float opacity = 1.0f) const;
 
+    /** Draws a picture stretched onto an area from its copy at the area's size in pixels. */
+    void drawStretched (juce::Graphics&, ImageIndex, juce::Rectangle<float> area) const;
+
     std::array<juce::Image, numImages> images;
+
+    // Resampled copies by (picture, width, height), made once per size the editor draws at.
+    mutable std::map<std::tuple<int, int, int>, juce::Image> scaledCopies;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelLookAndFeel)
 };

@@ -2,9 +2,14 @@
 // content scale at several window widths, and the window's size limits.
 
 #include "EditorTestSupport.h"
+#include "plugin/ParameterHelp.h"
+#include "ui/QelLookAndFeel.h"
+#include "ui/Fonts.h"
 #include "plugin/ParameterTable.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using halvane::test::EditorTest;
 
@@ -28,6 +33,8 @@ const std::vector<Expected>& designedPanel()
         { "savePresetButton", "SAVE", { 66, 94, 116, 22 } },
         { "initPresetButton", "INIT", { 190, 94, 116, 22 } },
         { "infoButton", "INFO", { 66, 124, 116, 22 } },
+        { "tubeGlowLamp", nullptr, { 145, 248, 32, 32 } },   // tooltip areas over the painted lamps
+        { "limiterLamp", nullptr, { 905, 588, 24, 24 } },
         { "zoomButtons0", "50%", { 190, 124, 36, 22 } },
         { "zoomButtons1", "75%", { 230, 124, 36, 22 } },
         { "zoomButtons2", "100%", { 270, 124, 36, 22 } },
@@ -90,8 +97,8 @@ const std::vector<Expected>& designedPanel()
         { "limiterReleaseKnob", nullptr, { 967, 628, 50, 50 } }, { "limiterReleaseLabel", "RELEASE", { 961, 692, 62, 16 } },
         // Mid/side.
         { "msEnabledToggle", "M/S", { 1055, 536, 130, 36 } },
-        { "msModeButtons0", "IRON", { 1057, 596, 56, 22 } },
-        { "msModeButtons1", "PRCSN", { 1117, 596, 56, 22 } },
+        { "msModeButtons0", "IRON", { 1048, 596, 68, 22 } },
+        { "msModeButtons1", "PRCSN", { 1120, 596, 68, 22 } },
         { "msModeCaption", "MODE", { 1040, 580, 150, 16 } },
         { "msMidGainKnob", nullptr, { 1056, 658, 44, 44 } }, { "msMidGainLabel", "MID", { 1050, 716, 56, 16 } },
         { "msSideGainKnob", nullptr, { 1126, 658, 44, 44 } }, { "msSideGainLabel", "SIDE", { 1120, 716, 56, 16 } },
@@ -127,8 +134,8 @@ TEST_F (EditorTest, EveryControlLabelAndCaptionSitsAtItsDesignBoundsWithItsText)
 {
     const auto& panel = designedPanel();
     // Knobs and labels, toggles, group buttons, captions, top bar, meters, the loudness match, the
-    // preset arrows.
-    ASSERT_EQ (panel.size(), 29u * 2 + 11 + 17 + 4 + 7 + 4 + 2 + 2);
+    // preset arrows, the lamps' tooltip areas.
+    ASSERT_EQ (panel.size(), 29u * 2 + 11 + 17 + 4 + 7 + 4 + 2 + 2 + 2);
 
     for (const auto& e : panel)
     {
@@ -146,6 +153,87 @@ TEST_F (EditorTest, EveryControlLabelAndCaptionSitsAtItsDesignBoundsWithItsText)
     EXPECT_EQ (editor->getContent().getNumChildComponents(), static_cast<int> (panel.size()) + 2);
     EXPECT_FALSE (find ("valueEntry").isVisible());
     EXPECT_FALSE (find ("valueEntryMessage").isVisible());
+}
+
+TEST_F (EditorTest, EveryControlHasATooltipWithNameValueAndWhatItDoes)
+{
+    // Every parameter is reached by at least one control, and each control's tooltip names its
+    // parameter, gives the current value with its unit and says what it does.
+    std::set<int> covered;
+    for (auto* child : editor->getContent().getChildren())
+    {
+        if (dynamic_cast<juce::Slider*> (child) == nullptr && dynamic_cast<juce::Button*> (child) == nullptr)
+            continue;
+        const auto tooltip = editor->tooltipFor (*child);
+        const auto id = child->getComponentID();
+        if (tooltip.isEmpty())
+        {
+            // Only the top bar's buttons act on presets, zoom and the overlay, not a parameter.
+            EXPECT_TRUE (id.startsWith ("zoom") || id == "infoButton" || id.contains ("Preset")) << id;
+            continue;
+        }
+        const auto index = halvane::params::indexOf (
+            id.upToLastOccurrenceOf (id.endsWith ("Knob") ? "Knob" : id.endsWith ("Toggle") ? "Toggle" : "Buttons", false, false).toRawUTF8());
+        ASSERT_GE (index, 0) << id;
+        covered.insert (index);
+        const auto parameter = static_cast<halvane::params::Index> (index);
+        EXPECT_TRUE (tooltip.startsWith (juce::String (halvane::params::info (parameter).name) + ": ")) << tooltip;
+        EXPECT_TRUE (tooltip.endsWith (halvane::params::helpFor (parameter))) << tooltip;
+    }
+
+    // Parameters without a control of their own on the panel.
+    for (const auto hidden : { halvane::params::tubeBias, halvane::params::sagDepth, halvane::params::supplyRipple,
+                               halvane::params::tubeSatBias })
+        covered.insert (hidden);
+    for (int i = 0; i < halvane::params::Index::count; ++i)
+        EXPECT_EQ (covered.count (i), 1u) << halvane::params::id (static_cast<halvane::params::Index> (i)) << " has no control with a tooltip";
+
+    // Values with their units, as the panel states them.
+    const struct { const char* control; const char* value; } values[] = {
+        { "inputTrimKnob", "Input Trim: 0.00 dB\n" },  { "eqLowFreqKnob", "Low Freq: 80.0 Hz\n" },
+        { "compRatioKnob", "Comp Ratio: 5.9:1\n" },    { "temperatureKnob", "Temperature: 25.0 C\n" },
+        { "eqEnabledToggle", "EQ: On\n" },              { "msModeButtons1", "M/S Mode: Iron\n" },
+    };
+    for (const auto& v : values)
+        EXPECT_TRUE (editor->tooltipFor (find<juce::Component> (v.control)).startsWith (v.value))
+            << editor->tooltipFor (find<juce::Component> (v.control));
+
+    // The two lamps say what they show.
+    EXPECT_TRUE (editor->tooltipFor (find<juce::Component> ("tubeGlowLamp")).containsIgnoreCase ("compression"));
+    EXPECT_TRUE (editor->tooltipFor (find<juce::Component> ("limiterLamp")).containsIgnoreCase ("ceiling"));
+}
+
+TEST_F (EditorTest, PresetBoxTextIsInThePanelsOwnSize)
+{
+    // The preset name in 11 px like the menu's items and the buttons under it, not the
+    // framework's 16 px, which was larger than every other text on the panel.
+    auto& box = find<juce::ComboBox> ("presetBox");
+    const juce::Label* text = nullptr;
+    for (auto* child : box.getChildren())
+        if (const auto* label = dynamic_cast<const juce::Label*> (child))
+            text = label;
+    ASSERT_NE (text, nullptr);
+    EXPECT_FLOAT_EQ (text->getFont().getHeight(), 11.0f);
+}
+
+TEST_F (EditorTest, GroupButtonTextsFitBesideTheirPlatesAtFullWidth)
+{
+    // A group button's text runs from the right of its lamp and plate to its right edge. Each
+    // fits there at 9 px or more in its own proportions ("PRCSN" is set smaller, not narrowed).
+    int groupButtons = 0;
+    for (auto* child : editor->getContent().getChildren())
+    {
+        const auto* button = dynamic_cast<juce::TextButton*> (child);
+        if (button == nullptr || button->getRadioGroupId() == 0)
+            continue;
+        ++groupButtons;
+        const auto room = static_cast<float> (button->getWidth()) - (1.2f * static_cast<float> (button->getHeight() - 2) + 14.0f);
+        const auto font = halvane::ui::QelLookAndFeel::groupButtonFont (button->getButtonText(), room);
+        EXPECT_LE (halvane::ui::textWidth (font, button->getButtonText()), room) << button->getButtonText();
+        EXPECT_GE (font.getHeight(), 9.0f) << button->getButtonText();
+        EXPECT_EQ (font.getHorizontalScale(), 1.0f) << button->getButtonText();
+    }
+    EXPECT_GE (groupButtons, 14);
 }
 
 TEST_F (EditorTest, EveryControlHasItsParametersNameAsAccessibleTitle)

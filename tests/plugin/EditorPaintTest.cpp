@@ -3,12 +3,17 @@
 // over a knob that is held. Pixels are read from the editor drawn at its design size.
 
 #include "EditorTestSupport.h"
+#include "plugin/PanelMath.h"
+#include "plugin/PanelPainting.h"
 #include "tests/ui/ImageSupport.h"
+#include "ui/Fonts.h"
 #include "ui/Palette.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using halvane::test::EditorTest;
 
@@ -115,6 +120,158 @@ TEST_F (EditorPaint, LimiterLampLightsWhileTheLimiterActs)
     ASSERT_TRUE (processor.isLimiterActive());
     const auto acting = draw();
     EXPECT_GT (pixelsNear (acting, lamp, halvane::ui::kLedRed, 12), 20);
+}
+
+TEST_F (EditorPaint, LimiterLampIsDarkenedWithItsSection)
+{
+    // The unlit lamp's centre: with the limiter switched off it is darkened like the plate round
+    // it (black at alpha 0x66 leaves 60 %), not drawn over the darkening.
+    const auto lampCentre = [this] { return draw().getPixelAt (917, 600); };
+    setPlain ("limiterEnabled", 1.0f);
+    const auto on = lampCentre();
+    setPlain ("limiterEnabled", 0.0f);
+    const auto off = lampCentre();
+
+    EXPECT_EQ (halvane::test::colourDistance (on, halvane::ui::kLedOff), 0);
+    EXPECT_NEAR (off.getRed(), 0.6f * on.getRed(), 2.0f);
+    EXPECT_NEAR (off.getGreen(), 0.6f * on.getGreen(), 2.0f);
+    EXPECT_NEAR (off.getBlue(), 0.6f * on.getBlue(), 2.0f);
+}
+
+TEST_F (EditorPaint, KnobScalesAreDrawnAtTheirKnobsStrength)
+{
+    // Each compressor type dims the other type's knobs to 30 %; their scale labels go with them.
+    const auto brightLabelPixels = [this] (const juce::Image& image, const char* knobId)
+    {
+        // The knob's scale among all scales, which come in panel order: the order of the knobs
+        // among the content's children.
+        size_t knobIndex = 0;
+        for (auto* child : editor->getContent().getChildren())
+        {
+            if (child->getComponentID() == juce::String (knobId) + "Knob")
+                break;
+            knobIndex += dynamic_cast<juce::Slider*> (child) != nullptr ? 1u : 0u;
+        }
+        int count = 0;
+        for (const auto& tick : editor->knobScales (halvane::panel::knobScaleFont())[knobIndex])
+            count += halvane::test::countPixels (image, tick.labelBox, [] (juce::Colour c) { return brightness (c) > 0.45f; });
+        return count;
+    };
+
+    for (const bool vca : { false, true })
+    {
+        setPlain ("compType", vca ? 1.0f : 0.0f);
+        const auto image = draw();
+        for (const auto& [knob, variMuKnob] : { std::pair ("compInput", true), std::pair ("compRatio", false),
+                                                std::pair ("compAttack", false), std::pair ("compRelease", false) })
+        {
+            if (variMuKnob != vca)
+            {
+                EXPECT_GT (brightLabelPixels (image, knob), 10) << knob << (vca ? " in VCA" : " in Vari-Mu");
+            }
+            else
+            {
+                EXPECT_EQ (brightLabelPixels (image, knob), 0) << knob << (vca ? " in VCA" : " in Vari-Mu");
+            }
+        }
+    }
+}
+
+TEST_F (EditorPaint, KnobScaleLabelsTouchNoOtherTextTickOrKnob)
+{
+    // Every knob's scale numbers, as the panel prints them, keep clear of every other number and
+    // caption, of every tick (a tick beside a number reads as a sign) and of every knob with its
+    // well. Checked in design coordinates with the clearances the layout keeps (2 px between
+    // glyphs, 3 px from a tick's centre line), which leave a pixel at half size.
+    namespace panel = halvane::panel;
+    const auto font = panel::knobScaleFont();
+    const auto scales = editor->knobScales (font);
+
+    struct Text { juce::String owner, text; juce::Rectangle<float> ink; bool onScale; };
+    struct Well { juce::String owner; juce::Point<float> centre; float radius; };
+    std::vector<Text> texts;
+    std::vector<std::pair<juce::String, juce::Line<float>>> ticks;
+    std::vector<Well> wells;
+
+    size_t knobIndex = 0;
+    for (auto* child : editor->getContent().getChildren())
+    {
+        if (dynamic_cast<juce::Slider*> (child) != nullptr)
+        {
+            const auto id = child->getComponentID();
+            const auto parameter = static_cast<halvane::params::Index> (
+                halvane::params::indexOf (id.upToLastOccurrenceOf ("Knob", false, false).toRawUTF8()));
+            const auto marks = panel::ticksFor (parameter);
+            ASSERT_LT (knobIndex, scales.size());
+            ASSERT_EQ (scales[knobIndex].size(), static_cast<size_t> (marks.count)) << id;
+
+            const auto b = child->getBounds().toFloat();
+            const auto side = std::min (b.getWidth(), b.getHeight());
+            wells.push_back ({ id, { b.getCentreX(), b.getY() + side / 2.0f }, side / 2.0f + 2.0f });
+            for (int i = 0; i < marks.count; ++i)
+            {
+                const auto& tick = scales[knobIndex][static_cast<size_t> (i)];
+                texts.push_back ({ id, marks.marks[i].label,
+                                   halvane::ui::inkBounds (font, marks.marks[i].label, tick.labelBox.toFloat(), juce::Justification::centred), true });
+                ticks.push_back ({ id, tick.line });
+            }
+            ++knobIndex;
+        }
+        else if (const auto* caption = dynamic_cast<juce::Label*> (child))
+        {
+            texts.push_back ({ child->getComponentID(), caption->getText(),
+                               halvane::ui::inkBounds (caption->getFont(), caption->getText(), caption->getBounds().toFloat(),
+                                                       caption->getJustificationType()), false });
+        }
+    }
+    ASSERT_EQ (knobIndex, 29u);
+
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        const auto& label = texts[i];
+        if (! label.onScale)
+            continue;
+        const auto name = label.owner + " '" + label.text + "'";
+
+        for (size_t j = 0; j < texts.size(); ++j)
+        {
+            if (j != i)
+            {
+                EXPECT_GE (panel::gapBetween (label.ink, texts[j].ink), panel::kLabelClearance)
+                    << name << " and " << texts[j].owner << " '" << texts[j].text << "'";
+            }
+        }
+        for (const auto& [owner, line] : ticks)
+            EXPECT_GE (panel::gapBetween (line, label.ink), panel::kLabelTickClearance) << name << " and a tick of " << owner;
+        for (const auto& well : wells)
+            EXPECT_GE (panel::gapBetween (label.ink, { well.centre, well.centre }), well.radius + 1.0f) << name << " and " << well.owner;
+    }
+}
+
+TEST_F (EditorPaint, HairlinesAreOneSharpPixelAtHalfSize)
+{
+    // The equaliser grid's 50 Hz line (x = 685) and the first band separator (x = 697) fall
+    // between two pixels at half size: at 720 x 400 each is one column as strong as the line at
+    // full size, not two columns at half strength.
+    const auto contrastAt = [] (const juce::Image& image, int x, int y) {
+        return std::abs (brightness (image.getPixelAt (x, y)) - brightness (image.getPixelAt (x - 3, y)));
+    };
+    const auto full = draw();
+    editor->setSize (720, 400);
+    const auto half = draw();
+
+    struct Line { int x, y; };
+    for (const auto& line : { Line { 685, 258 }, Line { 697, 470 } })
+    {
+        const auto strength = contrastAt (full, line.x, line.y);
+        ASSERT_GT (strength, 0.02f) << line.x;
+        std::vector<float> columns;
+        for (int x = line.x / 2 - 1; x <= line.x / 2 + 1; ++x)
+            columns.push_back (contrastAt (half, x, line.y / 2));
+        std::sort (columns.begin(), columns.end());
+        EXPECT_GT (columns[2], 0.8f * strength) << line.x;   // one full column
+        EXPECT_LT (columns[1], 0.3f * strength) << line.x;   // and no second one
+    }
 }
 
 TEST_F (EditorPaint, GainReductionLadderLightsUnderCompression)

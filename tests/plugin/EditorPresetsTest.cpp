@@ -186,10 +186,14 @@ TEST_F (EditorPresets, FilesAddedOrRemovedUnderTheMenuDoNotShiftTheChoiceOntoAno
 
 TEST_F (EditorPresets, SaveStoresTheTrimmedNameAndListsItUnderUserPresets)
 {
-    setPlain ("tubeDrive", 0.6f);
+    processor.loadFactoryPreset (3);
+    editor->timerCallback();
     const auto boxTextBefore = box().getText();
+    ASSERT_EQ (boxTextBefore, factoryName (3));
+    setPlain ("tubeDrive", 0.6f);
 
     editor->saveTypedPreset ("   Lead Vocal  ");
+    editor->timerCallback();
 
     const auto file = presetDir.getChildFile ("Lead Vocal.xml");
     ASSERT_TRUE (file.existsAsFile());
@@ -197,9 +201,9 @@ TEST_F (EditorPresets, SaveStoresTheTrimmedNameAndListsItUnderUserPresets)
     ASSERT_NE (user, nullptr);
     ASSERT_EQ (entries (*user).size(), 1u);
     EXPECT_EQ (entries (*user)[0].text, "Lead Vocal");
-    EXPECT_EQ (box().getText(), boxTextBefore) << "saving leaves the box's text alone";
+    EXPECT_EQ (box().getText(), boxTextBefore) << "saving leaves the box showing the preset's name";
 
-    // What was saved loads back.
+    // What was saved loads back (chosen from the menu while the box shows another preset).
     setPlain ("tubeDrive", 0.0f);
     choose (1001);
     EXPECT_FLOAT_EQ (plain ("tubeDrive"), 0.6f);
@@ -207,6 +211,8 @@ TEST_F (EditorPresets, SaveStoresTheTrimmedNameAndListsItUnderUserPresets)
     // Saving again under the same name overwrites silently.
     setPlain ("tubeDrive", 0.3f);
     editor->saveTypedPreset ("Lead Vocal");
+    editor->timerCallback();
+    EXPECT_EQ (box().getText(), "Lead Vocal") << "the user preset chosen last stays shown";
     EXPECT_EQ (presetDir.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     setPlain ("tubeDrive", 0.0f);
     editor->timerCallback();   // marks "Lead Vocal" modified, so choosing it again reloads it
@@ -299,7 +305,7 @@ TEST_F (EditorPresets, InfoOpensTheOverlayOverTheWholeWindowAndClosesIt)
     ASSERT_NE (editor->getInfoOverlay(), nullptr);
     halvane::test::click (editor->getInfoOverlay()->getCloseButton());
     EXPECT_EQ (editor->getInfoOverlay(), nullptr);
-    EXPECT_EQ (editor->getNumChildComponents(), 2) << "content and the corner resizer remain";
+    EXPECT_EQ (editor->getNumChildComponents(), 3) << "content, the corner resizer and the tooltip window remain";
 }
 
 TEST_F (EditorPresets, ResizingTheWindowLeavesAnOpenOverlayAlone)

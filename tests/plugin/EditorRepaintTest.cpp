@@ -172,3 +172,29 @@ TEST_F (EditorRepaint, TubeGlowAndLimiterLampRepaintWhenTheyLightAndWhenTheyGoOu
     playTicking (0.0f, 1.0);
     EXPECT_EQ (describe (repaints.take()), "nothing");
 }
+
+TEST_F (EditorRepaint, ASectionSwitchedByTheHostRepaintsItsWholePlateAtTheNextTick)
+{
+    // The darkening of a switched-off section and its knobs' scales cover the whole plate; the
+    // compressor's type changes its plate's title and tint. A change the host makes reaches them
+    // through the tick, once.
+    editor->timerCallback();
+    RepaintRecorder repaints (*editor);
+
+    const struct { const char* id; float value; juce::Rectangle<int> plate; } cases[] = {
+        { "limiterEnabled", 0.0f, { 874, 500, 160, 280 } },
+        { "eqEnabled", 0.0f, { 454, 216, 974, 278 } },
+        { "optLevelerEnabled", 0.0f, { 318, 216, 130, 278 } },
+        { "compType", 1.0f, { 12, 500, 700, 280 } },
+        { "limiterEnabled", 1.0f, { 874, 500, 160, 280 } },
+    };
+    for (const auto& c : cases)
+    {
+        setPlain (c.id, c.value);
+        editor->timerCallback();
+        const auto marked = repaints.take();
+        EXPECT_TRUE (marked.containsRectangle (c.plate)) << c.id << " = " << c.value << ": " << describe (marked);
+        editor->timerCallback();
+        EXPECT_EQ (describe (repaints.take()), "nothing") << c.id << " = " << c.value << ", next tick";
+    }
+}

@@ -1,7 +1,9 @@
 // The numbers behind the painted panel: readouts, LED ladders, the equaliser curve, knob scales.
 #include "plugin/PanelMath.h"
+#include "plugin/PanelPainting.h"
 #include "plugin/PluginProcessor.h"
 #include "TestHelpers.h"
+#include "ui/Fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +263,33 @@ TEST (PanelEqCurve, AllGainsAtZeroDrawAFlatLineOnTheZeroDbLine)
     }
 }
 
+TEST (PanelEqCurve, LegendsTouchNoGridLineNoCurveAndNoOtherLegend)
+{
+    // With the bands flat the curve's wide faint stroke covers 274.5 to 279.5. Each legend's
+    // glyphs keep two pixels (one at half size) from every grid line, from that stroke and from
+    // each other, and lie inside the display.
+    const juce::Rectangle<float> flatCurve (583.0f, panel::kEqZeroDbY - 2.5f, 776.0f, 5.0f);
+    const auto gap = [] (juce::Rectangle<float> a, juce::Rectangle<float> b) {
+        const auto dx = std::max ({ 0.0f, b.getX() - a.getRight(), a.getX() - b.getRight() });
+        const auto dy = std::max ({ 0.0f, b.getY() - a.getBottom(), a.getY() - b.getBottom() });
+        return std::hypot (dx, dy);
+    };
+
+    std::vector<juce::Rectangle<float>> inks;
+    for (const auto& legend : panel::eqDisplayTexts())
+    {
+        const auto ink = ui::inkBounds (ui::sansFont (legend.fontHeight), legend.text, legend.box.toFloat(), legend.justification);
+        EXPECT_GT (ink.getWidth(), 2.0f) << legend.text;
+        EXPECT_TRUE (panel::eqDisplayClip().toFloat().contains (ink)) << legend.text;
+        for (const auto& line : panel::eqGridLines())
+            EXPECT_GE (gap (ink, line.toFloat()), 2.0f) << legend.text << " and the line at " << line.toString();
+        EXPECT_GE (gap (ink, flatCurve), 2.0f) << legend.text;
+        for (const auto& other : inks)
+            EXPECT_GE (gap (ink, other), 2.0f) << legend.text;
+        inks.push_back (ink);
+    }
+}
+
 TEST (PanelEqCurve, LowShelfBoostRisesAboveTheDisplayAndIsClipped)
 {
     panel::EqCurveSettings settings;
@@ -419,31 +448,78 @@ TEST (PanelTicks, EveryKnobHasAScaleFromStartToEnd)
 TEST (PanelTicks, TickGeometryRoundAKnob)
 {
     // The input trim knob (51, 279, 64, 64) on the framework's default arc, 1.2 pi to 2.8 pi:
-    // centre (83, 311), radius 32.
+    // centre (83, 311), radius 32. Ticks run from radius 35 to 40; each label's glyphs lie on the
+    // tick's radius, kTickLabelGap beyond its end.
     const auto pi = juce::MathConstants<float>::pi;
     const juce::Rectangle<int> knob (51, 279, 64, 64);
+    const auto font = panel::knobScaleFont();
+    const auto inkOf = [&font] (const panel::TickGeometry& tick, const char* label)
+    {
+        return halvane::ui::inkBounds (font, label, tick.labelBox.toFloat(), juce::Justification::centred);
+    };
 
-    // Middle: straight up. Line from radius 35 to 40, label box centred 48 above the centre (its
-    // x truncated from 83 - 15 give or take float rounding of sin (2 pi): 67 or 68).
-    const auto top = panel::tickGeometry (knob, 1.2f * pi, 2.8f * pi, 0.5f);
+    // Middle: straight up; the label's lowest glyph pixel the gap above the tick's top.
+    const auto top = panel::tickGeometry (knob, 1.2f * pi, 2.8f * pi, 0.5f, font, "0dB");
     EXPECT_NEAR (top.line.getStartX(), 83.0f, 1e-4f);
     EXPECT_NEAR (top.line.getStartY(), 276.0f, 1e-4f);
     EXPECT_NEAR (top.line.getEndY(), 271.0f, 1e-4f);
-    EXPECT_NEAR (top.labelBox.getX(), 68, 1);
-    EXPECT_EQ (top.labelBox.withX (0), juce::Rectangle<int> (0, 258, 30, 10));
+    const auto topInk = inkOf (top, "0dB");
+    EXPECT_NEAR (topInk.getCentreX(), 83.0f, 0.6f);
+    EXPECT_NEAR (topInk.getBottom(), 271.0f - panel::kTickLabelGap, 0.6f);
 
-    // Start: 216 degrees clockwise from twelve o'clock, down to the left.
+    // Start: 216 degrees clockwise from twelve o'clock, down to the left. The glyphs' box is
+    // centred on the radius, and its corner nearest the knob clears the tick's end by the gap
+    // along the radius.
     const auto s = std::sin (1.2 * juce::MathConstants<double>::pi), c = std::cos (1.2 * juce::MathConstants<double>::pi);
-    const auto start = panel::tickGeometry (knob, 1.2f * pi, 2.8f * pi, 0.0f);
+    const auto start = panel::tickGeometry (knob, 1.2f * pi, 2.8f * pi, 0.0f, font, "-12");
     EXPECT_NEAR (start.line.getStartX(), 83.0 + 35.0 * s, 1e-4);
     EXPECT_NEAR (start.line.getStartY(), 311.0 - 35.0 * c, 1e-4);
     EXPECT_NEAR (start.line.getEndX(), 83.0 + 40.0 * s, 1e-4);
     EXPECT_NEAR (start.line.getEndY(), 311.0 - 40.0 * c, 1e-4);
-    EXPECT_EQ (start.labelBox, juce::Rectangle<int> (static_cast<int> (83.0 + 48.0 * s - 15.0),
-                                                     static_cast<int> (311.0 - 48.0 * c - 5.0), 30, 10));
-    EXPECT_EQ (start.labelBox.getPosition(), juce::Point<int> (39, 344));
+    const auto startInk = inkOf (start, "-12");
+    const auto reach = 40.0 + panel::kTickLabelGap + 0.5 * startInk.getWidth() * std::abs (s) + 0.5 * startInk.getHeight() * std::abs (c);
+    EXPECT_NEAR (startInk.getCentreX(), 83.0 + reach * s, 0.6);
+    EXPECT_NEAR (startInk.getCentreY(), 311.0 - reach * c, 0.6);
+
+    // Three o'clock: a wide label moves out by half its width, so the tick does not run into it.
+    const auto side = panel::tickGeometry (knob, 0.0f, 1.0f, 0.5f * pi, font, "20kHz");
+    EXPECT_NEAR (inkOf (side, "20kHz").getX(), 83.0f + 40.0f + panel::kTickLabelGap, 0.6f);
 
     // A box taller than wide: the knob is the square at its top.
-    const auto tall = panel::tickGeometry ({ 0, 0, 40, 60 }, 0.0f, 1.0f, 0.0f);
+    const auto tall = panel::tickGeometry ({ 0, 0, 40, 60 }, 0.0f, 1.0f, 0.0f, font, "0");
     EXPECT_NEAR (tall.line.getStartY(), 20.0f - 23.0f, 1e-4f);
+}
+
+TEST (PanelHairlines, SnappedOntoWholePixelsAtEveryScale)
+{
+    // At each zoom's scale (and a high-density screen's), a 1-unit rectangle or axis-aligned line
+    // covers whole pixels, at least one across, within half a pixel of where it was.
+    for (const auto scale : { 0.5f, 0.625f, 0.75f, 0.875f, 1.0f, 1.5f, 2.0f })
+    {
+        for (const auto& r : { juce::Rectangle<float> (685.0f, 240.0f, 1.0f, 74.0f), juce::Rectangle<float> (583.0f, 277.0f, 776.0f, 1.0f),
+                               juce::Rectangle<float> (1206.0f, 645.0f, 212.0f, 1.0f), juce::Rectangle<float> (697.0f, 318.0f, 1.0f, 162.0f) })
+        {
+            const auto device = panel::snappedToPixels (r, scale).transformedBy (juce::AffineTransform::scale (scale));
+            for (const auto edge : { device.getX(), device.getY(), device.getRight(), device.getBottom() })
+                EXPECT_NEAR (edge, std::round (edge), 1e-3f) << scale << " " << r.toString();
+            EXPECT_GE (device.getWidth(), 1.0f - 1e-3f);
+            EXPECT_GE (device.getHeight(), 1.0f - 1e-3f);
+            EXPECT_NEAR (device.getX(), r.getX() * scale, 0.5f + 1e-3f);
+            EXPECT_NEAR (device.getY(), r.getY() * scale, 0.5f + 1e-3f);
+        }
+
+        // A vertical and a horizontal tick, and a slanted one that keeps its place.
+        for (const auto& line : { juce::Line<float> (83.0f, 276.0f, 83.0f, 271.0f), juce::Line<float> (40.0f, 311.0f, 45.0f, 311.0f) })
+        {
+            const auto stroke = panel::snappedHairline (line, 1.0f, scale);
+            const auto pixels = stroke.thickness * scale;
+            EXPECT_NEAR (pixels, std::max (1.0f, std::round (scale)), 1e-4f) << scale;
+            const auto across = line.getStartX() == line.getEndX() ? stroke.line.getStartX() : stroke.line.getStartY();
+            const auto firstEdge = across * scale - 0.5f * pixels;
+            EXPECT_NEAR (firstEdge, std::round (firstEdge), 1e-3f) << scale;
+            EXPECT_NEAR (across, line.getStartX() == line.getEndX() ? 83.0f : 311.0f, 0.5f / scale + 1e-3f);
+        }
+        const juce::Line<float> slanted (10.0f, 10.0f, 14.0f, 13.0f);
+        EXPECT_EQ (panel::snappedHairline (slanted, 1.0f, scale).line.getStart(), slanted.getStart());
+    }
 }

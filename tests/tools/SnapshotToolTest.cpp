@@ -66,9 +66,10 @@ TEST_F (SnapshotTool, DesignSizeImageShowsTextAndKnobs)
                               juce::Rectangle<int> (45, 357, 76, 16) })    // "IN TRIM"
         EXPECT_GT (brightPixels (image, area, 1.0f, 0.45f), 15) << area.toString();
 
-    // The input trim knob at 0 dB: its white pointer straight up above the centre, its dark cap
-    // around it, its shadow below.
-    EXPECT_GT (brightPixels (image, { 51 + 29, 279 + 6, 6, 24 }, 1.0f, 0.6f), 20);
+    // The input trim knob at 0 dB: its light pointer straight up above the centre (drawn from a
+    // copy averaged down to the knob's size, a light grey line about two pixels wide), its dark
+    // cap around it, its shadow below.
+    EXPECT_GT (brightPixels (image, { 51 + 29, 279 + 6, 6, 24 }, 1.0f, 0.5f), 20);
     EXPECT_EQ (brightPixels (image, { 51 + 29, 279 + 36, 6, 22 }, 1.0f, 0.6f), 0);
     EXPECT_LT (brightness (image.getPixelAt (51 + 12, 279 + 32)), 0.2f);
 }
@@ -79,7 +80,7 @@ TEST_F (SnapshotTool, HalfSizeImageIsTheDesignScaledDown)
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (image.getWidth(), 720);
     EXPECT_EQ (image.getHeight(), 400);
-    EXPECT_GT (brightPixels (image, { 51 + 26, 279 + 4, 12, 26 }, 0.5f, 0.5f), 3);   // the pointer, at half size
+    EXPECT_GT (brightPixels (image, { 51 + 26, 279 + 4, 12, 26 }, 0.5f, 0.4f), 3);   // the pointer, at half size
     EXPECT_GT (brightPixels (image, { 66, 94, 116, 22 }, 0.5f, 0.45f), 4);            // "SAVE"
 }
 
@@ -114,10 +115,10 @@ TEST_F (SnapshotTool, PlayingMovesTheNeedlesAndInfoOpensTheAboutBox)
     EXPECT_EQ (goldPixels (resting), 0);
     EXPECT_GT (goldPixels (playing), 10);
 
-    // The about box covers the window in its light grey.
+    // The about box covers the window in the panel's dark plate colour.
     const auto about = snapshot ({ "--info" });
     ASSERT_TRUE (about.isValid());
-    EXPECT_EQ (about.getPixelAt (700, 600), juce::Colour (0xffeeeeee));
+    EXPECT_EQ (about.getPixelAt (700, 600), juce::Colour (0xff181c22));
 }
 
 TEST_F (SnapshotTool, BadArgumentsOrNoFontsFailWithoutWritingAFile)

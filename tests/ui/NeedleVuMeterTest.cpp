@@ -3,11 +3,14 @@
 
 #include "ImageSupport.h"
 #include "plugin/PluginProcessor.h"
+#include "ui/Fonts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace halvane;
 
@@ -174,6 +177,66 @@ TEST (NeedleMeter, GeometryAtTheDesignSize)
     EXPECT_NEAR (g.radius, 73.78f, 1e-4f);
     EXPECT_FLOAT_EQ (g.pivotX, 80.0f);
     EXPECT_NEAR (g.pivotY, 104.72f, 1e-4f);
+}
+
+TEST (NeedleMeter, ScaleNumbersTouchNeitherEachOtherNorAMark)
+{
+    // The numbers' glyphs keep two pixels from each other, from the arc with its red zone and
+    // from the ticks (their stroke's edge), at the editor's size: a pixel still at half size.
+    // Each stays near its own tick and in scale order along the arc, inside the face.
+    const auto g = vu::meterGeometry (160, 135);
+    const auto font = vu::scaleLabelFont();
+    const auto labels = vu::scaleLabels (160, 135);
+    const std::vector<juce::String> texts { "-20", "-10", "-7", "-5", "-3", "0", "+1", "+3" };
+    ASSERT_EQ (labels.size(), texts.size());
+
+    const auto gap = [] (juce::Rectangle<float> a, juce::Rectangle<float> b) {
+        const auto dx = std::max ({ 0.0f, b.getX() - a.getRight(), a.getX() - b.getRight() });
+        const auto dy = std::max ({ 0.0f, b.getY() - a.getBottom(), a.getY() - b.getBottom() });
+        return std::hypot (dx, dy);
+    };
+    const auto lineGap = [&gap] (juce::Line<float> line, juce::Rectangle<float> r) {
+        auto nearest = std::numeric_limits<float>::max();
+        for (int i = 0; i <= 100; ++i)
+        {
+            const auto p = line.getPointAlongLineProportionally (static_cast<float> (i) / 100.0f);
+            nearest = std::min (nearest, gap ({ p, p }, r));
+        }
+        return nearest;
+    };
+    const auto angleOf = [&g] (juce::Point<float> p) { return std::atan2 (p.x - g.pivotX, g.pivotY - p.y); };
+
+    std::vector<juce::Rectangle<float>> inks;
+    for (const auto& label : labels)
+        inks.push_back (halvane::ui::inkBounds (font, label.text, label.box.toFloat(), juce::Justification::centred));
+
+    for (size_t i = 0; i < labels.size(); ++i)
+    {
+        const auto& ink = inks[i];
+        EXPECT_EQ (labels[i].text, texts[i]);
+        EXPECT_GT (ink.getWidth(), 2.0f) << texts[i];
+        EXPECT_TRUE (juce::Rectangle<float> (1.0f, 1.0f, 158.0f, g.faceHeight - 2.0f).contains (ink)) << texts[i];
+
+        for (size_t j = i + 1; j < labels.size(); ++j)
+            EXPECT_GE (gap (ink, inks[j]), vu::kScaleLabelClearance) << texts[i] << " and " << texts[j];
+
+        for (const auto& tick : vu::scaleTicks (g))
+            EXPECT_GE (lineGap (tick.line, ink) - 0.5f * tick.thickness, 2.0f) << texts[i];
+
+        // The arc's outer edge is the red zone's, 3 px outside the radius: the glyphs' box corner
+        // nearest the pivot lies beyond it.
+        const auto nearestToPivot = juce::Point<float> (std::clamp (g.pivotX, ink.getX(), ink.getRight()),
+                                                        std::clamp (g.pivotY, ink.getY(), ink.getBottom()));
+        EXPECT_GE (nearestToPivot.getDistanceFrom ({ g.pivotX, g.pivotY }), g.radius + 3.0f + vu::kScaleLabelClearance - 0.01f)
+            << texts[i];
+
+        const auto tickAngle = vu::needleAngle (texts[i].getFloatValue());
+        EXPECT_NEAR (angleOf (ink.getCentre()), tickAngle, 0.21f) << texts[i];   // 12 degrees
+        if (i > 0)
+        {
+            EXPECT_GT (angleOf (ink.getCentre()), angleOf (inks[i - 1].getCentre())) << texts[i];
+        }
+    }
 }
 
 TEST (NeedleMeter, PaintsTheNeedleWhereTheLevelPutsIt)

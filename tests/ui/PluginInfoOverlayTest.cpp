@@ -284,9 +284,9 @@ TEST (InfoOverlay, CloseButtonColours)
     auto& button = overlay->getCloseButton();
 
     const struct { juce::Button::ButtonState state; juce::uint32 colour; const char* name; } cases[] = {
-        { juce::Button::buttonNormal, 0xff212121, "normal" },
-        { juce::Button::buttonOver, 0xff1565c0, "hovered" },
-        { juce::Button::buttonDown, 0xffff0000, "pressed" },
+        { juce::Button::buttonNormal, 0xffc8c4bc, "normal" },
+        { juce::Button::buttonOver, 0xffd4a84b, "hovered" },
+        { juce::Button::buttonDown, 0xffdd4433, "pressed" },
     };
 
     for (const auto& c : cases)
@@ -327,10 +327,9 @@ TEST (InfoOverlay, PanelAndUnderlineUnderTheActiveTab)
         const auto image = halvane::test::render (*overlay);
         halvane::test::keepSnapshot (image, "info-overlay-tab" + juce::String (index));
 
-        // The light panel with its grey border.
-        EXPECT_EQ (image.getPixelAt (720, 780), juce::Colour (0xffeeeeee));
-        EXPECT_LT (image.getPixelAt (0, 400).getBrightness(), 0.9f);
-        EXPECT_EQ (image.getPixelAt (0, 400).getSaturation(), 0.0f);
+        // The dark plate of the panel's palette with the panel's section line as its border.
+        EXPECT_EQ (image.getPixelAt (720, 780), juce::Colour (0xff181c22));
+        EXPECT_EQ (image.getPixelAt (0, 400), juce::Colour (0xff2a3040));
 
         // The accent band, 4 px high and 5 px above the tab bar's bottom, lies under the active
         // tab's button and not under the other. (Until the underline's timer brings it forward
@@ -366,7 +365,7 @@ TEST (InfoOverlay, LicenceTabShowsTheText)
     const auto image = halvane::test::render (*overlay);
     halvane::test::keepSnapshot (image, "info-overlay-licences");
 
-    // Black monospaced text on the light panel (so a font was found).
+    // Light monospaced text in the panel's text colour on the dark plate (so a font was found).
     const auto textArea = overlay->getTabs().getTabContentComponent (1)->getBounds() + overlay->getTabs().getPosition();
-    EXPECT_GT (halvane::test::countNear (image, textArea, juce::Colours::black, 40), 100);
+    EXPECT_GT (halvane::test::countNear (image, textArea, juce::Colour (0xffc8c4bc), 60), 100);
 }

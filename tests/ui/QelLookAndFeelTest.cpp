@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using halvane::ui::QelLookAndFeel;
@@ -96,6 +97,82 @@ TEST_F (LookAndFeelTest, TwelveEmbeddedImagesAreRgbaPngsOfTheirSizes)
         EXPECT_EQ (std::memcmp (bytes, "\x89PNG", 4), 0) << expected.fileName;
         EXPECT_EQ (bytes[24], 8) << expected.fileName;
         EXPECT_EQ (bytes[25], 6) << expected.fileName;
+    }
+}
+
+TEST_F (LookAndFeelTest, ScaledCopiesAverageThePictureInsteadOfSamplingIt)
+{
+    // Pictures are drawn from copies at the size drawn. A copy at an eighth of the size is the
+    // mean of each 8 x 8 block (premultiplied), not one pixel picked from it: picking would
+    // alias fine detail such as the cap's grip and the switch's lever.
+    struct Case { QelLookAndFeel::ImageIndex index; int width, height; };
+    for (const auto& c : { Case { QelLookAndFeel::toggleOff, 25, 25 }, Case { QelLookAndFeel::toggleOn, 50, 50 },
+                           Case { QelLookAndFeel::panelBackground, 300, 165 } })
+    {
+        const auto& original = laf.getImage (c.index);
+        const auto& copy = laf.scaledImage (c.index, c.width, c.height);
+        ASSERT_TRUE (copy.isValid());
+        ASSERT_EQ (copy.getWidth(), c.width);
+        ASSERT_EQ (copy.getHeight(), c.height);
+        EXPECT_EQ (&copy, &laf.scaledImage (c.index, c.width, c.height)) << "made once per size";
+
+        const int block = original.getWidth() / c.width;
+        double worst = 0.0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+            {
+                double sum[4] {};
+                for (int j = 0; j < block; ++j)
+                    for (int i = 0; i < block; ++i)
+                    {
+                        const auto p = original.getPixelAt (x * block + i, y * block + j);
+                        const auto a = p.getFloatAlpha();
+                        sum[0] += a;
+                        sum[1] += a * p.getFloatRed();
+                        sum[2] += a * p.getFloatGreen();
+                        sum[3] += a * p.getFloatBlue();
+                    }
+                const auto q = copy.getPixelAt (x, y);
+                const auto n = static_cast<double> (block * block);
+                const double got[4] { q.getFloatAlpha(), q.getFloatAlpha() * q.getFloatRed(), q.getFloatAlpha() * q.getFloatGreen(),
+                                      q.getFloatAlpha() * q.getFloatBlue() };
+                for (int k = 0; k < 4; ++k)
+                    worst = std::max (worst, std::abs (got[k] - sum[k] / n));
+            }
+        EXPECT_LT (worst, 6.0 / 255.0) << c.index;
+    }
+}
+
+TEST_F (LookAndFeelTest, CornerResizerIsAGripOfDotsInTheVeryCorner)
+{
+    // The window's resize corner lies over the footer: it draws a few gold dots in its last
+    // 12 x 12 pixels and leaves the rest clear, dim at rest and in the accent under the mouse.
+    struct Case { bool over; juce::uint32 colour; };
+    for (const auto& c : { Case { false, 0xff8a6e32 }, Case { true, 0xffd4a84b } })
+    {
+        juce::Image corner (juce::Image::ARGB, 18, 18, true);
+        {
+            juce::Graphics g (corner);
+            laf.drawCornerResizer (g, 18, 18, c.over, false);
+        }
+        int dots = 0;
+        for (int y = 0; y < 18; ++y)
+            for (int x = 0; x < 18; ++x)
+            {
+                const auto p = corner.getPixelAt (x, y);
+                if (x < 6 || y < 6)
+                {
+                    EXPECT_EQ (p.getAlpha(), 0) << x << "," << y;
+                }
+                else if (p.getAlpha() > 0)
+                {
+                    ++dots;
+                    EXPECT_NEAR (p.getRed(), juce::Colour (c.colour).getRed(), 3);
+                    EXPECT_NEAR (p.getGreen(), juce::Colour (c.colour).getGreen(), 3);
+                }
+            }
+        EXPECT_GE (dots, 12) << c.over;
+        EXPECT_LE (dots, 40) << c.over;
     }
 }
 
