@@ -421,7 +421,6 @@ void HalvaneEditor::setupZoomButtons()
 void HalvaneEditor::setupLoudnessMatch()
 {
     setupPresetButton (matchButton, "matchButton", "MATCH", "Match loudness", kTextColour);
-    matchButton.setTooltip ("Scales the processed sound to the input's loudness, so that bypass compares at equal level");
     matchButton.setToggleState (processorRef.isLoudnessMatchOn(), juce::dontSendNotification);
     matchButton.onClick = [this]
     {
@@ -712,6 +711,9 @@ juce::String HalvaneEditor::tooltipFor (const juce::Component& control) const
         return params::kTubeGlowHelp;
     if (&control == &limiterLampArea)
         return params::kLimiterLampHelp;
+
+    if (const auto* sentence = params::panelButtonHelpFor (control.getComponentID().toRawUTF8()))
+        return sentence;
 
     const auto index = parameterOfControl (control.getComponentID());
     if (! index.has_value())

@@ -166,10 +166,11 @@ TEST_F (EditorTest, EveryControlHasATooltipWithNameValueAndWhatItDoes)
             continue;
         const auto tooltip = editor->tooltipFor (*child);
         const auto id = child->getComponentID();
-        if (tooltip.isEmpty())
+        ASSERT_TRUE (tooltip.isNotEmpty()) << id << " has no tooltip";
+        if (halvane::params::panelButtonHelpFor (id.toRawUTF8()) != nullptr)
         {
-            // Only the top bar's buttons act on presets, zoom and the overlay, not a parameter.
-            EXPECT_TRUE (id.startsWith ("zoom") || id == "infoButton" || id.contains ("Preset")) << id;
+            // The top band's buttons act on presets, the view or the compare, not on a parameter.
+            EXPECT_TRUE (id.startsWith ("zoom") || id == "infoButton" || id == "matchButton" || id.contains ("Preset")) << id;
             continue;
         }
         const auto index = halvane::params::indexOf (
