@@ -153,7 +153,8 @@ TEST_F (EditorPaint, KnobScalesAreDrawnAtTheirKnobsStrength)
             knobIndex += dynamic_cast<juce::Slider*> (child) != nullptr ? 1u : 0u;
         }
         int count = 0;
-        for (const auto& tick : editor->knobScales (halvane::panel::knobScaleFont())[knobIndex])
+        const auto scales = editor->knobScales (halvane::panel::knobScaleFont());   // kept: the loop reads into it
+        for (const auto& tick : scales[knobIndex])
             count += halvane::test::countPixels (image, tick.labelBox, [] (juce::Colour c) { return brightness (c) > 0.45f; });
         return count;
     };
