@@ -471,41 +471,63 @@ double difference (double a, double b)
 
 double amplitude (float db) { return std::pow (10.0, static_cast<double> (db) / 20.0); }
 
+/** The largest differences between two runs' values, meters and flags. */
+struct Differences
+{
+    double worstValue = 0.0, worstMeter = 0.0;
+    size_t worstValueAt = 0, lampMismatches = 0, latencyMismatches = 0;
+    bool sameLengths = true;
+
+    bool within (double bound) const
+    {
+        return sameLengths && worstValue <= bound && worstMeter <= bound && lampMismatches == 0 && latencyMismatches == 0;
+    }
+};
+
+template <typename Value>
+Differences differencesBetween (const std::vector<Value>& now, const std::vector<Value>& stored, const std::vector<float>& nowMeters,
+                                const std::vector<float>& storedMeters, const std::vector<std::uint32_t>& nowFlags,
+                                const std::vector<std::uint32_t>& storedFlags)
+{
+    Differences d;
+    if (now.size() != stored.size() || nowMeters.size() != storedMeters.size() || nowFlags.size() != storedFlags.size())
+    {
+        d.sameLengths = false;
+        return d;
+    }
+    for (size_t i = 0; i < now.size(); ++i)
+    {
+        const double v = difference (static_cast<double> (now[i]), static_cast<double> (stored[i]));
+        if (v > d.worstValue)
+        {
+            d.worstValue = v;
+            d.worstValueAt = i;
+        }
+    }
+    for (size_t i = 0; i < nowMeters.size(); ++i)
+    {
+        const bool indicator = i % Outputs::kMetersPerBlock == Outputs::kMetersPerBlock - 1;
+        const double a = indicator ? nowMeters[i] : amplitude (nowMeters[i]);
+        const double b = indicator ? storedMeters[i] : amplitude (storedMeters[i]);
+        d.worstMeter = std::max (d.worstMeter, difference (a, b));
+    }
+    for (size_t i = 0; i < nowFlags.size(); ++i)
+        (i % 2 == 0 ? d.lampMismatches : d.latencyMismatches) += nowFlags[i] != storedFlags[i] ? 1u : 0u;
+    return d;
+}
+
 /** Compares a case with its stored outputs; prints the largest differences; returns whether they are within the bound. */
 bool compare (const std::string& name, const Outputs& now, const Outputs& stored)
 {
-    if (now.samples.size() != stored.samples.size() || now.meters.size() != stored.meters.size()
-        || now.flags.size() != stored.flags.size())
+    const auto d = differencesBetween (now.samples, stored.samples, now.meters, stored.meters, now.flags, stored.flags);
+    if (! d.sameLengths)
     {
         std::printf ("%-32s FAIL: different lengths\n", name.c_str());
         return false;
     }
-
-    double worstSample = 0.0, worstMeter = 0.0;
-    size_t worstSampleAt = 0;
-    for (size_t i = 0; i < now.samples.size(); ++i)
-    {
-        const double d = difference (now.samples[i], stored.samples[i]);
-        if (d > worstSample)
-        {
-            worstSample = d;
-            worstSampleAt = i;
-        }
-    }
-    for (size_t i = 0; i < now.meters.size(); ++i)
-    {
-        const bool indicator = i % Outputs::kMetersPerBlock == Outputs::kMetersPerBlock - 1;
-        const double a = indicator ? now.meters[i] : amplitude (now.meters[i]);
-        const double b = indicator ? stored.meters[i] : amplitude (stored.meters[i]);
-        worstMeter = std::max (worstMeter, difference (a, b));
-    }
-    size_t lampMismatches = 0, latencyMismatches = 0;
-    for (size_t i = 0; i < now.flags.size(); ++i)
-        (i % 2 == 0 ? lampMismatches : latencyMismatches) += now.flags[i] != stored.flags[i] ? 1u : 0u;
-
-    const bool ok = worstSample <= kBound && worstMeter <= kBound && lampMismatches == 0 && latencyMismatches == 0;
+    const bool ok = d.within (kBound);
     std::printf ("%-32s %s  samples %.3g (at %zu)  meters %.3g  lamp mismatches %zu  latency mismatches %zu\n", name.c_str(),
-                 ok ? "ok  " : "FAIL", worstSample, worstSampleAt, worstMeter, lampMismatches, latencyMismatches);
+                 ok ? "ok  " : "FAIL", d.worstValue, d.worstValueAt, d.worstMeter, d.lampMismatches, d.latencyMismatches);
     return ok;
 }
 
@@ -575,41 +597,18 @@ bool loadRecord (const std::string& path, std::map<std::string, Fingerprint>& ca
 /** Compares a case's fingerprint with its record within the bound; prints the largest differences. */
 bool compareFingerprints (const std::string& name, int channels, const Fingerprint& now, const Fingerprint& stored)
 {
-    if (now.segments.size() != stored.segments.size() || now.meters.size() != stored.meters.size()
-        || now.flags.size() != stored.flags.size())
+    const auto d = differencesBetween (now.segments, stored.segments, now.meters, stored.meters, now.flags, stored.flags);
+    if (! d.sameLengths)
     {
         std::printf ("%-32s FAIL: different lengths\n", name.c_str());
         return false;
     }
-
-    double worstSegment = 0.0, worstMeter = 0.0;
-    size_t worstSegmentAt = 0;
-    for (size_t i = 0; i < now.segments.size(); ++i)
-    {
-        const double d = difference (now.segments[i], stored.segments[i]);
-        if (d > worstSegment)
-        {
-            worstSegment = d;
-            worstSegmentAt = i;
-        }
-    }
-    for (size_t i = 0; i < now.meters.size(); ++i)
-    {
-        const bool indicator = i % Outputs::kMetersPerBlock == Outputs::kMetersPerBlock - 1;
-        const double a = indicator ? now.meters[i] : amplitude (now.meters[i]);
-        const double b = indicator ? stored.meters[i] : amplitude (stored.meters[i]);
-        worstMeter = std::max (worstMeter, difference (a, b));
-    }
-    size_t lampMismatches = 0, latencyMismatches = 0;
-    for (size_t i = 0; i < now.flags.size(); ++i)
-        (i % 2 == 0 ? lampMismatches : latencyMismatches) += now.flags[i] != stored.flags[i] ? 1u : 0u;
-
-    const bool ok = worstSegment <= kBound && worstMeter <= kBound && lampMismatches == 0 && latencyMismatches == 0;
+    const bool ok = d.within (kBound);
     // The segment holding the largest difference: its first frame.
     const size_t segmentValues = Fingerprint::kStatsPerSegment * static_cast<size_t> (channels);
-    const long frame = static_cast<long> (worstSegmentAt / segmentValues) * Fingerprint::kSegmentFrames;
+    const long frame = static_cast<long> (d.worstValueAt / segmentValues) * Fingerprint::kSegmentFrames;
     std::printf ("%-32s %s  segments %.3g (near frame %ld)  meters %.3g  lamp mismatches %zu  latency mismatches %zu\n",
-                 name.c_str(), ok ? "ok  " : "FAIL", worstSegment, frame, worstMeter, lampMismatches, latencyMismatches);
+                 name.c_str(), ok ? "ok  " : "FAIL", d.worstValue, frame, d.worstMeter, d.lampMismatches, d.latencyMismatches);
     return ok;
 }
 } // namespace
