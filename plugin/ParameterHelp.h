@@ -37,7 +37,7 @@ struct PanelButtonHelp
     const char* sentence;
 };
 
-inline constexpr std::array<PanelButtonHelp, 7> kPanelButtonHelp { {
+inline constexpr std::array<PanelButtonHelp, 11> kPanelButtonHelp { {
     { "previousPresetButton", "Previous preset: loads the preset before this one (factory presets, then yours)." },
     { "nextPresetButton", "Next preset: loads the preset after this one (factory presets, then yours)." },
     { "savePresetButton", "Save: stores the current settings as a preset of yours under the name you type." },
@@ -45,6 +45,10 @@ inline constexpr std::array<PanelButtonHelp, 7> kPanelButtonHelp { {
     { "infoButton", "Info: shows the signal chain, the version and the credits." },
     { "zoomButtons", "Zoom: the size of this window (50, 75 or 100 %), kept for the next time it opens." },
     { "matchButton", "Match: scales the processed sound to the input's loudness, so that bypass compares at equal level." },
+    { "slotButtons", "A / B: two complete settings to compare; the lit one is playing, and presets load into it." },
+    { "copySlotButton", "Copy: copies the settings playing now into the other slot." },
+    { "undoButton", "Undo: takes back the last change made here (Ctrl+Z)." },
+    { "redoButton", "Redo: makes the last undone change again (Ctrl+Shift+Z or Ctrl+Y)." },
 } };
 
 /** The sentence of a top-band button by its component id, or nullptr. */

@@ -193,7 +193,10 @@ HalvaneEditor::HalvaneEditor (HalvaneProcessor& owner)
     setupTopBar();
     setupZoomButtons();
     setupLoudnessMatch();
+    setupCompareAndHistory();
     refreshPresetList();
+    // Keys reach the editor (undo and redo) once a click in it has given it the focus.
+    setWantsKeyboardFocus (true);
 
     valueEntry.setComponentID ("valueEntry");
     valueEntry.setJustification (juce::Justification::centred);
@@ -446,6 +449,93 @@ void HalvaneEditor::updateLoudnessMatch()
     matchGainLabel.setColour (juce::Label::textColourId, on ? kAccentColour : kTextDimColour);
     matchGainLabel.setText (on ? matchGainText (processorRef.getLoudnessMatchGainDb()) : juce::String ("--"),
                             juce::dontSendNotification);
+}
+
+void HalvaneEditor::setupCompareAndHistory()
+{
+    for (size_t i = 0; i < slotButtons.size(); ++i)
+    {
+        const auto letter = juce::String (i == 0 ? "A" : "B");
+        setupPresetButton (slotButtons[i], "slotButtons" + juce::String (i), letter, "Settings " + letter, kTextColour);
+        slotButtons[i].onClick = [this, i] { selectSlot (static_cast<int> (i)); };
+    }
+    setupPresetButton (copySlotButton, "copySlotButton", "A > B", "Copy settings A to B", kTextColour);
+    copySlotButton.onClick = [this] { copySlot(); };
+
+    setupPresetButton (undoButton, "undoButton", {}, "Undo", kAccentColour);
+    undoButton.onClick = [this] { undo(); };
+    setupPresetButton (redoButton, "redoButton", {}, "Redo", kAccentColour);
+    redoButton.onClick = [this] { redo(); };
+    updateCompareAndHistory();
+}
+
+void HalvaneEditor::updateCompareAndHistory()
+{
+    // The lit slot, the copy's direction and whether there is anything to undo or redo. Setting
+    // what is already shown repaints nothing.
+    const int active = processorRef.getActiveSlot();
+    for (size_t i = 0; i < slotButtons.size(); ++i)
+        slotButtons[i].setToggleState (static_cast<int> (i) == active, juce::dontSendNotification);
+    const auto copyText = juce::String (active == 0 ? "A > B" : "B > A");
+    if (copySlotButton.getButtonText() != copyText)
+    {
+        copySlotButton.setButtonText (copyText);
+        copySlotButton.setTitle (active == 0 ? "Copy settings A to B" : "Copy settings B to A");
+    }
+    undoButton.setEnabled (processorRef.canUndo());
+    redoButton.setEnabled (processorRef.canRedo());
+}
+
+void HalvaneEditor::selectSlot (int slot)
+{
+    if (slot != processorRef.getActiveSlot())
+    {
+        const HalvaneProcessor::EditStep step (processorRef);
+        processorRef.selectSlot (slot);
+    }
+    updateCompareAndHistory();
+}
+
+void HalvaneEditor::copySlot()
+{
+    {
+        const HalvaneProcessor::EditStep step (processorRef);
+        processorRef.copyActiveSlotToOther();
+    }
+    updateCompareAndHistory();
+}
+
+void HalvaneEditor::undo()
+{
+    closeValueEntry();
+    processorRef.undo();
+    updateCompareAndHistory();
+}
+
+void HalvaneEditor::redo()
+{
+    closeValueEntry();
+    processorRef.redo();
+    updateCompareAndHistory();
+}
+
+bool HalvaneEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (! mods.isCommandDown() || mods.isAltDown())
+        return false;
+    const auto code = juce::CharacterFunctions::toLowerCase (static_cast<juce::juce_wchar> (key.getKeyCode()));
+    if (code == 'z')
+    {
+        mods.isShiftDown() ? redo() : undo();
+        return true;
+    }
+    if (code == 'y' && ! mods.isShiftDown())
+    {
+        redo();
+        return true;
+    }
+    return false;
 }
 
 void HalvaneEditor::openValueEntry (juce::Slider& knob, params::Index parameter)
@@ -829,6 +919,7 @@ void HalvaneEditor::timerCallback()
     updatePresetBoxText();
     updateModifiedMark();
     updateLoudnessMatch();
+    updateCompareAndHistory();
     updateAnimatedAreas();
 
     // A section switched or a compressor type chosen by the host (or a preset): the plates'
@@ -919,8 +1010,13 @@ void HalvaneEditor::updatePresetBoxText()
 
     lastPresetIndex = index;
     lastPresetName = name;
-    if (index >= 0 && index < halvane::kNumFactoryPresets)
+    // The menu entry the arrows step from: the factory preset of the program when it carries the
+    // name (or there is none), else the user preset of that name.
+    const bool factory = index >= 0 && index < halvane::kNumFactoryPresets;
+    if (factory && (name.isEmpty() || name == factoryPresetName (index)))
         currentPresetId = index + 1;
+    else if (const auto user = menuUserPresets.indexOf (name); user >= 0)
+        currentPresetId = kFirstUserPresetId + user;
     if (name.isNotEmpty())
         showPresetText (name);
     else if (index >= 0 && index < halvane::kNumFactoryPresets)
@@ -1044,6 +1140,7 @@ void HalvaneEditor::stepPreset (int direction)
 
 void HalvaneEditor::choosePreset (int id)
 {
+    const HalvaneProcessor::EditStep step (processorRef);
     juce::String text;
 
     if (id >= 1 && id <= halvane::kNumFactoryPresets)
@@ -1070,6 +1167,15 @@ void HalvaneEditor::choosePreset (int id)
         currentPresetId = id;
         showPresetText (text);
     }
+    notePresetShown();
+}
+
+void HalvaneEditor::notePresetShown()
+{
+    // The box shows what was just loaded here: the timer changes it again only when the
+    // processor's preset changes after this (a host program, an undo, an A/B switch).
+    lastPresetIndex = processorRef.getCurrentProgram();
+    lastPresetName = processorRef.getPresetName();
 }
 
 void HalvaneEditor::showSaveDialog()
@@ -1117,9 +1223,11 @@ void HalvaneEditor::saveTypedPreset (const juce::String& typedName)
 
 void HalvaneEditor::initPreset()
 {
+    const HalvaneProcessor::EditStep step (processorRef);
     processorRef.loadFactoryPreset (0);
     currentPresetId = 1;
     showPresetText (factoryPresetName (0));
+    notePresetShown();
 }
 
 void HalvaneEditor::showInfoDialog()

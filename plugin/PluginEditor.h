@@ -29,6 +29,7 @@
 #include "plugin/PanelMath.h"
 #include "plugin/ParameterTable.h"
 #include "ui/FineKnob.h"
+#include "ui/HistoryButton.h"
 #include "ui/NeedleVuMeter.h"
 #include "ui/PluginInfoOverlay.h"
 #include "ui/QelLookAndFeel.h"
@@ -72,6 +73,10 @@ public:
         the lamp shows; empty for anything else. */
     juce::String tooltipFor (const juce::Component& control) const;
 
+    /** Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo (Cmd on macOS), from wherever the focus is in
+        the editor; other keys go on to the host. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
     /** Sets the tooltip of the control the mouse enters, so that it shows the value of that moment. */
     void mouseEnter (const juce::MouseEvent&) override;
 
@@ -113,6 +118,14 @@ private:
                             const juce::String& title, juce::Colour textOffColour);
     void setupZoomButtons();
     void setupLoudnessMatch();
+    void setupCompareAndHistory();
+    void updateCompareAndHistory();
+
+    /** Makes slot 0 (A) or 1 (B) the active one, as one undo step. */
+    void selectSlot (int slot);
+    void copySlot();
+    void undo();
+    void redo();
 
     /** Sets the window to a zoom (percent) and stores the choice for the next editor. */
     void chooseZoom (int percent);
@@ -153,6 +166,7 @@ private:
     void choosePreset (int menuId);
     void stepPreset (int direction);
     void showPresetText (const juce::String& name);
+    void notePresetShown();
     void updateModifiedMark();
     void showSaveDialog();
     void initPreset();
@@ -246,6 +260,12 @@ private:
     // The matched-loudness compare: its switch (lit while on) and the gain it applies.
     juce::TextButton matchButton;
     juce::Label matchGainLabel;
+
+    // A/B compare: the two slots (the active one lit) and the copy of the active slot into the
+    // other; undo and redo beside the preset actions.
+    std::array<juce::TextButton, 2> slotButtons;
+    juce::TextButton copySlotButton;
+    halvane::ui::HistoryButton undoButton { false }, redoButton { true };
 
     // The typed-value field and the line under it that says when the text is not a value; hidden
     // while no value is being typed. valueEntryKnob is the knob it sits over.

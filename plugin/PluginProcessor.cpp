@@ -37,7 +37,10 @@ HalvaneProcessor::HalvaneProcessor()
 
     readParameters (parameterSnapshot);
     markPresetLoaded();
+    otherSlot = captureActiveSlot();   // B starts as A
     apvts.addParameterListener (params::id (params::oversample), this);
+    for (auto* parameter : getParameters())
+        parameter->addListener (&gestureRecorder);
 }
 
 HalvaneProcessor::~HalvaneProcessor()
@@ -48,6 +51,8 @@ HalvaneProcessor::~HalvaneProcessor()
         messageManager != nullptr && ! messageManager->currentThreadHasLockedMessageManager())
         teardownLock.emplace();
 
+    for (auto* parameter : getParameters())
+        parameter->removeListener (&gestureRecorder);
     apvts.removeParameterListener (params::id (params::oversample), this);
     cancelPendingUpdate();
 }

@@ -14,6 +14,7 @@
 #include "plugin/LoudnessMatch.h"
 #include "plugin/OversamplingPath.h"
 #include "plugin/ParameterTable.h"
+#include "plugin/SettingsHistory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -119,6 +120,45 @@ public:
 
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return apvts; }
 
+    // A/B compare: two complete settings slots. The parameters are always the active slot's, so a
+    // preset loads into it; the other slot is kept here, and both are saved with the session.
+    // Message thread (the state calls may read it from the host's state thread).
+
+    /** The active slot: 0 = A, 1 = B. */
+    int getActiveSlot() const noexcept { return activeSlot.load (std::memory_order_relaxed); }
+    /** Makes a slot the active one: the other slot's settings are applied whole, as a preset load
+        applies a preset (one change the audio thread sees at once, each parameter's host
+        notification inside a gesture), and the settings left become the other slot. */
+    void selectSlot (int slot);
+    /** Copies the active slot's settings into the other slot. */
+    void copyActiveSlotToOther();
+    /** A slot's settings as they are now (the active one read from the parameters). */
+    halvane::SlotSettings getSlotSettings (int slot) const;
+
+    // Undo and redo of the settings changes made in the editor (SettingsHistory.h). A change
+    // gesture opened on the message thread (knob drags, clicks, typed values) is one step; a
+    // group of changes made by one action (a preset load, INIT, an A/B switch or copy) is made
+    // one step by an EditStep around it. Changes from the host (automation, programs, state
+    // restores) make no steps; a state restore starts a new history. Message thread only.
+
+    /** Makes everything changed while it lives one undo step (nested ones join the outermost). */
+    class EditStep
+    {
+    public:
+        explicit EditStep (HalvaneProcessor& owner);
+        ~EditStep();
+    private:
+        HalvaneProcessor& processor;
+        JUCE_DECLARE_NON_COPYABLE (EditStep)
+    };
+
+    bool canUndo() const noexcept { return history.canUndo(); }
+    bool canRedo() const noexcept { return history.canRedo(); }
+    /** Undoes or redoes the last step; nothing while a step is still open (a drag under way). */
+    void undo();
+    void redo();
+    const halvane::SettingsHistory& getHistory() const noexcept { return history; }
+
     /** A parameter's plain value (its unit, choice index or 0/1) as the next block reads it. */
     float getPlainValue (halvane::params::Index index) const noexcept { return raw (index); }
 
@@ -170,6 +210,31 @@ private:
     private:
         HalvaneProcessor& processor;
         JUCE_DECLARE_NON_COPYABLE (ScopedParameterWrite)
+    };
+
+    // The settings session: A/B slots and the history (PluginSession.cpp).
+    halvane::PlainValues captureValues() const noexcept;
+    halvane::SlotSettings captureActiveSlot() const;
+    halvane::SessionSettings captureSession() const;
+    void applySession (const halvane::SessionSettings& session);
+    /** Writes the plain targets of the touched parameters that differ from them, as one change
+        the audio thread sees at once, each inside a gesture. No history step of its own. */
+    void applyPlainValues (const halvane::PlainValues& targets, const std::array<bool, halvane::params::count>& touched);
+    void beginHistoryStep (bool wholeSet);
+    void endHistoryStep();
+    void applyHistoryStep (const halvane::SettingsHistory::Step& step, bool forwards);
+    void restoreSlots (const juce::XmlElement& root);
+    void writeOtherSlot (juce::XmlElement& root) const;
+
+    /** Hears change gestures of every parameter: those the editor opens make history steps. */
+    class GestureRecorder : public juce::AudioProcessorParameter::Listener
+    {
+    public:
+        explicit GestureRecorder (HalvaneProcessor& owner) : processor (owner) {}
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+    private:
+        HalvaneProcessor& processor;
     };
 
     void processBlockWithBypass (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
@@ -260,6 +325,23 @@ private:
     mutable juce::SpinLock presetNameLock;   // guards presetName; message/host threads only
     juce::String presetName;
     juce::File userPresetsDirOverride;       // message thread; empty = the documents folder
+
+    // A/B: which slot the parameters are, and the other one (guarded by slotLock, never taken on
+    // the audio thread).
+    std::atomic<int> activeSlot { 0 };
+    mutable juce::SpinLock slotLock;
+    halvane::SlotSettings otherSlot;
+
+    // Undo history and the step being recorded (message thread).
+    halvane::SettingsHistory history;
+    int historyDepth = 0;                      // open EditSteps and gestures
+    bool historyWholeSet = false;              // the open step records every parameter, not only gestured ones
+    std::array<bool, halvane::params::count> gestured {};
+    std::array<int, halvane::params::count> openGestures {};
+    halvane::PlainValues valuesBeforeStep {};
+    halvane::SessionSettings sessionBeforeStep;
+    bool applyingSettings = false;             // our own writes: their gestures make no steps
+    GestureRecorder gestureRecorder { *this };
 
     // Last member: gone before anything its callback reads.
     halvane::LatencyAnnouncer latencyAnnouncer { [this] { announceLatency(); } };

@@ -114,6 +114,11 @@ void replaceParameterState (juce::AudioProcessorValueTreeState& apvts, const juc
     juce::ValueTree tree (apvts.state.getType());
     tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (root), nullptr);
     tree.removeProperty (kLoudnessMatchAttribute, nullptr);
+    // The A/B slots belong to the session, as the match does; the saved state carries them beside
+    // the parameters (PluginSession.cpp).
+    tree.removeProperty ("activeSlot", nullptr);
+    for (auto slot = tree.getChildWithName ("SLOT"); slot.isValid(); slot = tree.getChildWithName ("SLOT"))
+        tree.removeChild (slot, nullptr);
 
     // A value that is not a number ("nan") would reach the audio thread as NaN: treat it as absent.
     for (auto child : tree)
@@ -161,7 +166,7 @@ void HalvaneProcessor::loadFactoryPreset (int index)
     // loaded or set before it (oversampling aside, see keepsOversampling). The final value of each
     // parameter is worked out first and written once, so neither the host nor the audio thread
     // sees a default in between.
-    std::array<float, params::count> target {};
+    halvane::PlainValues target {};
     std::array<bool, params::count> touched {};
     for (int i = 0; i < params::count; ++i)
     {
@@ -169,12 +174,12 @@ void HalvaneProcessor::loadFactoryPreset (int index)
         if (! halvane::keepsOversampling (preset) || i != params::oversample)
             if (auto* parameter = apvts.getParameter (params::id (static_cast<params::Index> (i))))
             {
-                target[slot] = parameter->getDefaultValue();
+                target[slot] = parameter->convertFrom0to1 (parameter->getDefaultValue());
                 touched[slot] = true;
             }
     }
 
-    // Plain values go in normalised; the parameter snaps them to its interval.
+    // Plain values; the parameter snaps them to its interval as they are written.
     for (int i = 0; i < numValues; ++i)
     {
         const auto& pv = preset.values[i];
@@ -182,18 +187,11 @@ void HalvaneProcessor::loadFactoryPreset (int index)
         if (parameterIndex < 0)
             continue;
         const auto slot = static_cast<size_t> (parameterIndex);
-        target[slot] = apvts.getParameter (pv.paramId)->convertTo0to1 (pv.value);
+        target[slot] = pv.value;
         touched[slot] = true;
     }
 
-    const ScopedParameterWrite write (*this);
-    for (int i = 0; i < params::count; ++i)
-        if (touched[static_cast<size_t> (i)])
-        {
-            auto* parameter = apvts.getParameter (params::id (static_cast<params::Index> (i)));
-            if (parameter->getValue() != target[static_cast<size_t> (i)])
-                parameter->setValueNotifyingHost (target[static_cast<size_t> (i)]);
-        }
+    applyPlainValues (target, touched);
     markPresetLoaded();
 }
 
@@ -211,6 +209,7 @@ void HalvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
     xml->setAttribute (kProgramIndexAttribute, getCurrentProgram());
     if (isLoudnessMatchOn())
         xml->setAttribute (kLoudnessMatchAttribute, 1);
+    writeOtherSlot (*xml);
 
     writeWrappedXml (*xml, destData);
 }
@@ -237,6 +236,8 @@ bool HalvaneProcessor::restoreState (const void* data, int sizeInBytes)
         replaceParameterState (apvts, *xml);
     }
     markPresetLoaded();
+    restoreSlots (*xml);
+    history.clear();   // a restored session starts a history of its own
     return true;
 }
 
@@ -270,9 +271,13 @@ juce::String HalvaneProcessor::loadUserPreset (int position)
     if (position < 0 || static_cast<size_t> (position) >= fileNames.size())
         return {};
 
+    // The preset's name becomes the one the instance shows (and saves with the session), as a
+    // factory preset's does; the program stays.
     const auto& fileName = fileNames[static_cast<size_t> (position)];
-    loadPresetFile (halvane::directChildFile (dir, fileName));
-    return presetNameOfFile (fileName);
+    const auto name = presetNameOfFile (fileName);
+    if (loadPresetFile (halvane::directChildFile (dir, fileName)))
+        setPresetName (name);
+    return name;
 }
 
 bool HalvaneProcessor::loadPresetFile (const juce::File& file)

@@ -15,7 +15,8 @@ struct Placement
 
 // Section by section, as the panel reads from the top left.
 constexpr Placement kPlacements[] = {
-    // Top bar: presets, info, zoom, the four meters and the temperature knob.
+    // Top bar: presets, undo and redo, info, zoom, the loudness match, A/B, the four meters and the
+    // temperature knob.
     { "presetBox", 66, 62, 240, 22 },
     { "previousPresetButton", 40, 62, 22, 22 },
     { "nextPresetButton", 310, 62, 22, 22 },
@@ -30,6 +31,11 @@ constexpr Placement kPlacements[] = {
     { "zoomButtons2", 270, 124, 36, 22 },
     { "matchButton", 66, 154, 64, 22 },
     { "matchGainLabel", 134, 154, 48, 22 },
+    { "slotButtons0", 190, 154, 26, 22 },
+    { "slotButtons1", 220, 154, 26, 22 },
+    { "copySlotButton", 250, 154, 56, 22 },
+    { "undoButton", 40, 94, 22, 22 },
+    { "redoButton", 310, 94, 22, 22 },
     { "inputMeterL", 368, 40, 160, 135 },
     { "inputMeterR", 540, 40, 160, 135 },
     { "outputMeterL", 740, 40, 160, 135 },

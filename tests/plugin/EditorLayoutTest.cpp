@@ -40,6 +40,11 @@ const std::vector<Expected>& designedPanel()
         { "zoomButtons2", "100%", { 270, 124, 36, 22 } },
         { "matchButton", "MATCH", { 66, 154, 64, 22 } },
         { "matchGainLabel", "--", { 134, 154, 48, 22 } },
+        { "slotButtons0", "A", { 190, 154, 26, 22 } },
+        { "slotButtons1", "B", { 220, 154, 26, 22 } },
+        { "copySlotButton", "A > B", { 250, 154, 56, 22 } },
+        { "undoButton", "", { 40, 94, 22, 22 } },
+        { "redoButton", "", { 310, 94, 22, 22 } },
         { "inputMeterL", nullptr, { 368, 40, 160, 135 } },
         { "inputMeterR", nullptr, { 540, 40, 160, 135 } },
         { "outputMeterL", nullptr, { 740, 40, 160, 135 } },
@@ -134,8 +139,8 @@ TEST_F (EditorTest, EveryControlLabelAndCaptionSitsAtItsDesignBoundsWithItsText)
 {
     const auto& panel = designedPanel();
     // Knobs and labels, toggles, group buttons, captions, top bar, meters, the loudness match, the
-    // preset arrows, the lamps' tooltip areas.
-    ASSERT_EQ (panel.size(), 29u * 2 + 11 + 17 + 4 + 7 + 4 + 2 + 2 + 2);
+    // preset arrows, the lamps' tooltip areas, A/B and copy, undo and redo.
+    ASSERT_EQ (panel.size(), 29u * 2 + 11 + 17 + 4 + 7 + 4 + 2 + 2 + 2 + 3 + 2);
 
     for (const auto& e : panel)
     {
@@ -169,8 +174,9 @@ TEST_F (EditorTest, EveryControlHasATooltipWithNameValueAndWhatItDoes)
         ASSERT_TRUE (tooltip.isNotEmpty()) << id << " has no tooltip";
         if (halvane::params::panelButtonHelpFor (id.toRawUTF8()) != nullptr)
         {
-            // The top band's buttons act on presets, the view or the compare, not on a parameter.
-            EXPECT_TRUE (id.startsWith ("zoom") || id == "infoButton" || id == "matchButton" || id.contains ("Preset")) << id;
+            // The top band's buttons act on presets, the view, the compare or the history, not on a parameter.
+            EXPECT_TRUE (id.startsWith ("zoom") || id.startsWith ("slot") || id.contains ("Slot") || id == "infoButton"
+                         || id == "matchButton" || id == "undoButton" || id == "redoButton" || id.contains ("Preset")) << id;
             continue;
         }
         const auto index = halvane::params::indexOf (

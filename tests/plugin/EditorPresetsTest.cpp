@@ -149,9 +149,9 @@ TEST_F (EditorPresets, ChoosingPresetsLoadsThemAndShowsTheirNames)
     choose (1001);
     EXPECT_FLOAT_EQ (plain ("tubeDrive"), 0.7f);
     EXPECT_EQ (box().getText(), "Warm Vox");
-    // A user preset changes neither the program nor the preset name.
+    // A user preset keeps the program and names itself (the session recalls what the box showed).
     EXPECT_EQ (processor.getCurrentProgram(), 2);
-    EXPECT_EQ (processor.getPresetName(), factoryName (2));
+    EXPECT_EQ (processor.getPresetName(), "Warm Vox");
 }
 
 TEST_F (EditorPresets, AUserPresetDeletedAfterTheMenuWasBuiltLoadsNothingAndShowsItsName)

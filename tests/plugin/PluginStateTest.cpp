@@ -92,7 +92,9 @@ TEST (PluginState, RootCarriesProgramIndexAndPresetName)
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (root->getStringAttribute ("programIndex"), "0");
     EXPECT_FALSE (root->hasAttribute ("presetName"));
-    EXPECT_EQ (root->getNumChildElements(), halvane::params::count);
+    // One "PARAM" per parameter, then the other A/B slot.
+    EXPECT_EQ (root->getNumChildElements(), halvane::params::count + 1);
+    EXPECT_EQ (root->getChildElement (halvane::params::count)->getTagName(), "SLOT");
 
     processor.loadFactoryPreset (12);
     root = rootOf (saveState (processor));

@@ -222,7 +222,7 @@ TEST_F (UserPresets, FileIsTheParameterTreeInTheDefaultTextFormat)
     EXPECT_EQ (root->getNumChildElements(), halvane::params::count);
 }
 
-TEST_F (UserPresets, LoadUsesAFreshListingAndChangesNoBookkeeping)
+TEST_F (UserPresets, LoadUsesAFreshListingKeepsTheProgramAndNamesTheLoadedPreset)
 {
     ASSERT_TRUE (presetDir.createDirectory().wasOk());
     presetDir.getChildFile ("notes.txt").replaceWithText ("not a preset");
@@ -260,8 +260,9 @@ TEST_F (UserPresets, LoadUsesAFreshListingAndChangesNoBookkeeping)
     EXPECT_FLOAT_EQ (plainValue (processor, "tubeDrive"), 0.7f);
     EXPECT_FLOAT_EQ (plainValue (processor, "outputTrim"), 2.0f);
     EXPECT_EQ (plainValue (processor, "tubeType"), 0.0f);
+    // The program stays; the name is the loaded preset's (a file that did not load named nothing).
     EXPECT_EQ (processor.getCurrentProgram(), 12);
-    EXPECT_EQ (processor.getPresetName(), "Electric Crunch");
+    EXPECT_EQ (processor.getPresetName(), "Foreign");
 
     // The state saved afterwards is still one a restore accepts.
     const auto after = stateOf (processor);
