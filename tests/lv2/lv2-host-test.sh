@@ -189,6 +189,17 @@ run_gtk second --load="$work/saved"
 check "the restored state saves again" save_state_to "$work/resaved"
 check "jalv restores the saved state: the plug-in's state is the same" \
     test "$(plugin_state "$work/resaved/state.ttl")" = "$first_state"
+
+# Undo from the keyboard: the click turns the switch off again, Ctrl+Z (the editor has the focus
+# since the click) turns it back on.
+read -r _ ex ey < <(editor_window)
+xdotool mousemove $((ex + 140)) $((ey + 469)) click 1
+sleep 1
+xdotool key ctrl+z
+sleep 1
+check "the state jalv saves after Ctrl+Z" save_state_to "$work/undone"
+check "Ctrl+Z in the editor undoes the click (the host's port value follows)" \
+    test "$(port_value "$work/undone/state.ttl" hpfEnabled)" = "1.0"
 stop_gtk
 
 if [ "$failures" -ne 0 ]; then
