@@ -182,7 +182,7 @@ public:
     }
 
     int actions = 0, editorOpenings = 0, paints = 0, stateRestores = 0,
-        factoryLoads = 0, userPresetLoads = 0, oversampleSwitches = 0;
+        factoryLoads = 0, userPresetLoads = 0, oversampleSwitches = 0, slotSwitches = 0, historyMoves = 0;
 
 private:
     void timerCallback() override
@@ -195,7 +195,7 @@ private:
             return;
         }
 
-        switch (actions++ % 8)
+        switch (actions++ % 10)
         {
             case 0:
                 if (editor == nullptr)
@@ -255,6 +255,23 @@ private:
                 ++oversampleSwitches;
                 break;
 
+            case 8:
+            {
+                // A/B as the editor does it: a switch or a copy, each one undo step.
+                const HalvaneProcessor::EditStep step (processor);
+                if (random() % 3 == 0)
+                    processor.copyActiveSlotToOther();
+                else
+                    processor.selectSlot (1 - processor.getActiveSlot());
+                ++slotSwitches;
+                break;
+            }
+
+            case 9:
+                random() % 2 == 0 ? processor.undo() : processor.redo();
+                ++historyMoves;
+                break;
+
             default:
                 break;
         }
@@ -294,7 +311,8 @@ TEST (ConcurrencyStress, AudioAndMessageThreadsTogether)
               << driver.actions << " message-thread actions: " << driver.editorOpenings << " editor openings, "
               << driver.paints << " paints, " << driver.stateRestores << " state restores, "
               << driver.factoryLoads << " factory programs, " << driver.userPresetLoads << " user presets loaded, "
-              << driver.oversampleSwitches << " oversampling choices; output peak " << r.peak << "\n";
+              << driver.oversampleSwitches << " oversampling choices, " << driver.slotSwitches << " A/B switches or copies, "
+              << driver.historyMoves << " undos or redos; output peak " << r.peak << "\n";
 
     EXPECT_EQ (r.nonFiniteSamples, 0);
     EXPECT_GT (r.blocks, 100);
@@ -304,6 +322,7 @@ TEST (ConcurrencyStress, AudioAndMessageThreadsTogether)
     EXPECT_GE (driver.factoryLoads, 2);
     EXPECT_GT (driver.userPresetLoads, 0);
     EXPECT_GE (driver.oversampleSwitches, 2);
+    EXPECT_GE (driver.slotSwitches, 2);
 #if HALVANE_COUNT_ALLOCATIONS
     EXPECT_EQ (r.allocations, 0u);
     EXPECT_EQ (r.locks, 0u);
