@@ -11,8 +11,20 @@ bool FineKnob::asksForTypedValue (const juce::ModifierKeys& mods) noexcept
     return mods.isPopupMenu() || mods.isCtrlDown();
 }
 
+FineKnob::~FineKnob()
+{
+    stopTimer();
+}
+
+void FineKnob::finishWheelGesture()
+{
+    stopTimer();
+    wheelGesture.reset();
+}
+
 void FineKnob::mouseDown (const juce::MouseEvent& e)
 {
+    finishWheelGesture();
     dragging = false;
     if (asksForTypedValue (e.mods))
     {
@@ -58,8 +70,10 @@ void FineKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheel
     const auto travel = static_cast<double> (amount) * (wheel.isReversed ? -1.0 : 1.0) * kWheelTravel
                       * (e.mods.isShiftDown() ? kFineFactor : 1.0);
     position = valueToProportionOfLength (getValue());
-    const ScopedDragNotification gesture (*this);
+    if (! wheelGesture.has_value())
+        wheelGesture.emplace (*this);
     moveBy (travel);
+    startTimer (kWheelGestureMs);
 }
 
 void FineKnob::moveBy (double travel)

@@ -390,3 +390,18 @@ TEST_F (EditorTest, ADragAPresetArrowAndTheBButtonAreUndoneAndRedoneByKeysAndBut
     EXPECT_EQ (processor.getActiveSlot(), 1);
     EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys(), 0)));   // plain keys go to the host
 }
+
+TEST_F (EditorTest, ARunOfWheelStepsOnAKnobIsOneUndoStep)
+{
+    auto& knob = find<halvane::ui::FineKnob> ("outputTrimKnob");
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+    juce::MouseWheelDetails notch {};
+    notch.deltaY = 0.25f;
+    for (int i = 0; i < 3; ++i)
+        knob.mouseWheelMove (halvane::test::mouseEventAt (knob, centre, {}, centre), notch);
+    knob.finishWheelGesture();   // what the knob's timer does after the last step
+    EXPECT_GT (plain ("outputTrim"), 2.0f);
+    EXPECT_EQ (processor.getHistory().numUndoSteps(), 1u);
+    processor.undo();
+    EXPECT_FLOAT_EQ (plain ("outputTrim"), 2.0f);
+}

@@ -103,7 +103,16 @@ TEST_F (FineKnobTest, WheelMovesTheKnobAndShiftWheelTenTimesFiner)
     EXPECT_NEAR (knob.getValue(), 0.5 + 0.11 * FineKnob::kWheelTravel, 1e-3);
     wheel (-1.0f, {});
     EXPECT_NEAR (knob.getValue(), 0.5 + 0.11 * FineKnob::kWheelTravel - FineKnob::kWheelTravel, 1e-3);
-    EXPECT_EQ (gestures.started, 3);   // one gesture per wheel step
+    // A run of wheel steps is one gesture, closed after the run (or by a drag).
+    EXPECT_EQ (gestures.started, 1);
+    EXPECT_EQ (gestures.ended, 0);
+    EXPECT_TRUE (knob.isWheelGestureOpen());
+    knob.finishWheelGesture();
+    EXPECT_EQ (gestures.ended, 1);
+    wheel (0.1f, {});
+    knob.mouseDown (at (32.0f, kLeft));
+    knob.mouseUp (at (32.0f, {}));
+    EXPECT_EQ (gestures.started, 3);
     EXPECT_EQ (gestures.ended, 3);
 
     knob.setEnabled (false);
