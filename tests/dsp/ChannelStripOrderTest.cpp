@@ -135,7 +135,11 @@ TEST (ChannelStripOrder, OrderTableHoldsEveryStageOnceAndSwapsOnlyEqualiserAndCo
     EXPECT_EQ (position (eqFirst, chain::Stage::equaliser) + 1, position (eqFirst, chain::Stage::compressor));
     EXPECT_EQ (position (compFirst, chain::Stage::compressor) + 1, position (compFirst, chain::Stage::equaliser));
     for (std::size_t i = 0; i < chain::kNumStages; ++i)
+    {
         if (eqFirst[i] != chain::Stage::equaliser && eqFirst[i] != chain::Stage::compressor)
+        {
             EXPECT_EQ (eqFirst[i], compFirst[i]) << "position " << i;
+        }
+    }
     EXPECT_EQ (eqFirst, chain::kEqFirstOrder);
 }
