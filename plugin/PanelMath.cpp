@@ -321,17 +321,6 @@ bool knobScalesClear (const std::vector<KnobScaleInput>& knobs, const std::vecto
 }
 
 //==============================================================================
-float legibleTextHeight (float nominalHeight, float contentScale, const std::function<bool (float)>& fits)
-{
-    if (! (contentScale > 0.0f))
-        return nominalHeight;
-    const auto wanted = std::ceil (4.0f * kMinimumScreenTextHeight / contentScale) / 4.0f;
-    for (auto height = wanted; height > nominalHeight; height -= 0.25f)
-        if (fits (height))
-            return height;
-    return nominalHeight;
-}
-
 bool textFitsBox (const juce::Font& font, const juce::String& text, juce::Rectangle<float> box, juce::Justification justification)
 {
     if (ui::textWidth (font, text) > box.getWidth())

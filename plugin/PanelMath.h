@@ -7,6 +7,7 @@
 // coordinates. Called on the message thread.
 
 #include "plugin/ParameterTable.h"
+#include "ui/Fonts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -103,15 +104,8 @@ inline float raisedTextClearance (float contentScale) noexcept
 //==============================================================================
 // Text sizes at every zoom
 
-/** The smallest height, in pixels on screen, that the panel's texts are given at every zoom where
-    they fit: a font of this height at the design size stays legible at half size only if raised. */
-inline constexpr float kMinimumScreenTextHeight = 7.0f;
-
-/** The design height of a text that is nominalHeight tall at the design size, for the editor at
-    contentScale (screen pixels per design unit): raised towards kMinimumScreenTextHeight on
-    screen, in quarter-pixel steps from that height down, as far as fits (a test of a candidate
-    design height) allows; never below nominalHeight. */
-float legibleTextHeight (float nominalHeight, float contentScale, const std::function<bool (float)>& fits);
+using ui::kMinimumScreenTextHeight;
+using ui::legibleTextHeight;
 
 /** Whether a single line of text in a font, drawn into box with a justification, keeps its glyphs
     inside the box without being squeezed. */

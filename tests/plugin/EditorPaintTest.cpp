@@ -7,6 +7,7 @@
 #include "plugin/PanelPainting.h"
 #include "tests/ui/ImageSupport.h"
 #include "ui/Fonts.h"
+#include "ui/QelLookAndFeel.h"
 #include "ui/Palette.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <vector>
 
 using halvane::test::EditorTest;
@@ -397,4 +399,77 @@ TEST_F (EditorPaint, HeldKnobShowsItsReadoutAboveIt)
     EXPECT_EQ (pixelsNear (before, readoutArea, halvane::ui::kAccentColour, 30), 0);
     EXPECT_GT (pixelsNear (held, readoutArea, halvane::ui::kAccentColour, 30), 20);
     EXPECT_EQ (pixelsNear (released, readoutArea, halvane::ui::kAccentColour, 30), 0);
+}
+
+namespace
+{
+/** The buttons and switches whose texts stay under seven pixels on screen at a zoom: their room
+    beside the lamp and plate, or up to the next control, is too narrow (measured). */
+bool isKnownSmallButton (int width, const juce::String& componentId)
+{
+    static const std::pair<int, const char*> kSmall[] = {
+        { 1080, "msModeButtons1" },
+        { 720, "msModeButtons0" }, { 720, "msModeButtons1" }, { 720, "outTransformerButtons0" }, { 720, "outTransformerButtons1" },
+        { 720, "outTransformerButtons2" }, { 720, "oversampleButtons0" }, { 720, "compTypeToggle" }, { 720, "compScHpfToggle" },
+        { 720, "eqCompOrderToggle" }, { 720, "compStereoLinkToggle" }, { 720, "eqEnabledToggle" }, { 720, "optLevelerEnabledToggle" },
+        { 720, "zoomButtons0" }, { 720, "zoomButtons1" }, { 720, "zoomButtons2" },
+    };
+    for (const auto& [w, id] : kSmall)
+        if (w == width && componentId == id)
+            return true;
+    return false;
+}
+} // namespace
+
+TEST_F (EditorPaint, ButtonAndSwitchTextsReachSevenPixelsWhereTheyFitAndKeepOffTheirNeighbours)
+{
+    // At each zoom every button's and switch's text is drawn at least as large as at the design
+    // size, reaches seven pixels on screen unless its room is too narrow, and stays within its
+    // button and short of a neighbour that starts inside the button's bounds.
+    std::map<juce::String, float> designHeights;
+    struct Zoom { int width, height; };
+    for (const auto zoom : { Zoom { 1440, 800 }, Zoom { 1080, 600 }, Zoom { 720, 400 } })
+    {
+        editor->setSize (zoom.width, zoom.height);
+        const auto scale = static_cast<float> (zoom.width) / 1440.0f;
+        auto& content = editor->getContent();
+        for (auto* child : content.getChildren())
+        {
+            const auto* button = dynamic_cast<juce::Button*> (child);
+            if (button == nullptr || ! button->isVisible() || button->getButtonText().isEmpty())
+                continue;
+            const auto id = button->getComponentID() + " '" + button->getButtonText() + "'";
+            SCOPED_TRACE (juce::String (zoom.width) + " x " + juce::String (zoom.height) + ": " + id);
+
+            const auto font = halvane::ui::QelLookAndFeel::buttonTextFont (*button);
+            const auto h = static_cast<float> (button->getHeight());
+            const bool toggle = dynamic_cast<const juce::ToggleButton*> (button) != nullptr;
+            const bool group = button->getRadioGroupId() != 0;
+            const float textLeft = toggle ? std::min (h, 36.0f) + 24.0f : group ? 1.2f * (h - 2.0f) + 14.0f : 0.0f;
+            const auto width = halvane::ui::textWidth (font, button->getButtonText());
+            const auto textRight = static_cast<float> (button->getX()) + (toggle || group ? textLeft + width
+                                                                                          : (static_cast<float> (button->getWidth()) + width) / 2.0f);
+
+            EXPECT_LE (textRight, static_cast<float> (button->getRight()));
+            for (const auto* other : content.getChildren())
+                if (other != child && other->isVisible() && other->getY() < button->getBottom() && other->getBottom() > button->getY()
+                    && other->getX() > button->getX() + static_cast<int> (textLeft) && other->getX() < button->getRight())
+                {
+                    EXPECT_LE (textRight, static_cast<float> (other->getX()) - 2.0f) << other->getComponentID();
+                }
+
+            if (scale == 1.0f)
+                designHeights[id] = font.getHeight();
+            else
+            {
+                EXPECT_GE (font.getHeight(), designHeights[id]) << "never smaller than at the design size";
+                if (! isKnownSmallButton (zoom.width, button->getComponentID()))
+                {
+                    EXPECT_GE (font.getHeight() * scale, halvane::ui::kMinimumScreenTextHeight - 0.01f);
+                }
+                if (std::getenv ("HALVANE_TEXT_SIZE_TABLE") != nullptr)
+                    std::cout << zoom.width << "x" << zoom.height << "  " << juce::String (font.getHeight() * scale, 2) << " px  " << id << "\n";
+            }
+        }
+    }
 }
