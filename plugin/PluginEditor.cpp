@@ -735,7 +735,12 @@ void HalvaneEditor::fitTextsToZoom()
         label->setFont (editorFont (height, bold));
     }
 
-    // The scale labels: one size per plate, laid out round the captions at their new sizes.
+    fitKnobScalesToZoom (zoom);
+}
+
+void HalvaneEditor::fitKnobScalesToZoom (float zoom)
+{
+    // The scale labels, laid out round the captions at their new sizes.
     const auto inputs = knobScaleInputs();
     std::vector<juce::Rectangle<float>> controls;   // everything else on the panel
     for (const auto* child : content.getChildren())

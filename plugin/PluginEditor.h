@@ -266,6 +266,7 @@ private:
 
     // The knob names and captions raised for the zoom where they fit, then the scale font (resized()).
     void fitTextsToZoom();
+    void fitKnobScalesToZoom (float zoom);   // the scale labels' sizes and layout (part of fitTextsToZoom)
     std::vector<juce::Rectangle<float>> textsAroundScales (float zoom) const;   // glyphs the scale labels keep clear of
     static inline const juce::Identifier kNominalHeight { "nominalTextHeight" };   // a caption's height at the design size
     std::vector<halvane::panel::KnobScaleInput> knobScaleInputs() const;
