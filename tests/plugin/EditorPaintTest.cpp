@@ -473,3 +473,25 @@ TEST_F (EditorPaint, ButtonAndSwitchTextsReachSevenPixelsWhereTheyFitAndKeepOffT
         }
     }
 }
+
+TEST_F (EditorPaint, MeterNamesAndLegendsGrowAtSmallerZooms)
+{
+    // The meters' names (bold 10 at the design size) reach seven pixels on screen at every zoom;
+    // the "VU" legend (bold 11) as far as its 14-unit box allows: six pixels at half size.
+    struct Case { int width, height; float nameOnScreen, legendOnScreen; };
+    for (const auto c : { Case { 1440, 800, 10.0f, 11.0f }, Case { 1080, 600, 7.5f, 8.25f }, Case { 720, 400, 7.0f, 6.0f } })
+    {
+        editor->setSize (c.width, c.height);
+        const auto scale = static_cast<float> (c.width) / 1440.0f;
+        int meters = 0;
+        for (auto* child : editor->getContent().getChildren())
+            if (const auto* meter = dynamic_cast<NeedleVuMeter*> (child))
+            {
+                EXPECT_NEAR (meter->nameFont().getHeight() * scale, c.nameOnScreen, 0.13f) << meter->label << " at " << c.width;
+                EXPECT_NEAR (meter->legendFont().getHeight() * scale, c.legendOnScreen, 0.13f) << meter->label << " at " << c.width;
+                EXPECT_LE (halvane::ui::textWidth (meter->nameFont(), meter->label), static_cast<float> (meter->getWidth()));
+                ++meters;
+            }
+        EXPECT_EQ (meters, 4);
+    }
+}
