@@ -102,29 +102,51 @@ namespace
 } // namespace
 
 template <int numChannels>
+void ChannelStrip::runStage (chain::Stage stage, float* const* channels, int numSamples, const ChainSettings& settings) noexcept
+{
+    switch (stage)
+    {
+        case chain::Stage::tubeInput:
+            tubeInput.processBlock (channels, numChannels, numSamples, settings.tubeInput);
+            break;
+        case chain::Stage::optLeveler:
+            // A stage that passes its input unchanged and moves no state for this block's settings is
+            // skipped (the equaliser and the compressor check for themselves).
+            if (OptLevelerDSP::isActive (settings.optLeveler))
+                forEachSample<numChannels> (channels, numSamples,
+                                            [&] (int j, float x) { return optLeveler.process (j, x, settings.optLeveler); });
+            break;
+        case chain::Stage::equaliser:
+            eq.processBlock (channels, numChannels, numSamples, settings.eq);
+            break;
+        case chain::Stage::compressor:
+            compressor.processBlock (channels, numChannels, numSamples, settings.compressor);
+            break;
+        case chain::Stage::tubeSat:
+            tubeSat.processBlock (channels, numChannels, numSamples, settings.tubeSat);
+            break;
+        case chain::Stage::dcBlocker:
+            dcBlocker.processBlock (channels, numChannels, numSamples);
+            break;
+        case chain::Stage::msMatrix:
+            if constexpr (numChannels == 2)
+                if (settings.msMatrix.msEnabled)
+                    msMatrix.process (channels[0], channels[1], numSamples, settings.msMatrix);
+            break;
+        case chain::Stage::limiter:
+            limiter.process (channels, numChannels, numSamples, settings.limiter);
+            break;
+        case chain::Stage::outputStage:
+            limiter.processOutput (channels, numChannels, numSamples, settings.limiter);
+            break;
+    }
+}
+
+template <int numChannels>
 void ChannelStrip::runStages (float* const* channels, int numSamples, const ChainSettings& settings) noexcept
 {
-    tubeInput.processBlock (channels, numChannels, numSamples, settings.tubeInput);
-
-    // A stage that passes its input unchanged and moves no state for this block's settings is skipped
-    // (the equaliser and the compressor check for themselves).
-    if (OptLevelerDSP::isActive (settings.optLeveler))
-        forEachSample<numChannels> (channels, numSamples,
-                                    [&] (int j, float x) { return optLeveler.process (j, x, settings.optLeveler); });
-
-    if (settings.eqBeforeComp)
-    {
-        eq.processBlock (channels, numChannels, numSamples, settings.eq);
-        compressor.processBlock (channels, numChannels, numSamples, settings.compressor);
-    }
-    else
-    {
-        compressor.processBlock (channels, numChannels, numSamples, settings.compressor);
-        eq.processBlock (channels, numChannels, numSamples, settings.eq);
-    }
-
-    tubeSat.processBlock (channels, numChannels, numSamples, settings.tubeSat);
-    dcBlocker.processBlock (channels, numChannels, numSamples);
+    for (const auto stage : chain::stageOrder (settings.eqBeforeComp))
+        runStage<numChannels> (stage, channels, numSamples, settings);
 }
 
 void ChannelStrip::runDSP (float* const* channels, int numChannels, int numSamples, const ChainSettings& settings) noexcept
@@ -154,19 +176,15 @@ void ChannelStrip::runDSP (float* const* channels, int numChannels, int numSampl
         return;
     }
 
-    // Stage by stage over the block: each stage's state depends only on its own input and its own
-    // earlier samples, and within a stage the samples keep their order (channel 0 then 1 in each
-    // sample period), so this equals running every sample through the whole chain in turn.
+    // Stage by stage over the block, in the order of the chain's table (dsp/ChainOrder.h): each
+    // stage's state depends only on its own input and its own earlier samples, and within a stage
+    // the samples keep their order (channel 0 then 1 in each sample period), so this equals running
+    // every sample through the whole chain in turn.
     if (nCh == 2)
         runStages<2> (channels, numSamples, settings);
     else
         runStages<1> (channels, numSamples, settings);
 
-    if (nCh == 2 && settings.msMatrix.msEnabled)
-        msMatrix.process (channels[0], channels[1], numSamples, settings.msMatrix);
-
-    limiter.process (channels, nCh, numSamples, settings.limiter);
-    limiter.processOutput (channels, nCh, numSamples, settings.limiter);
     limiter.updateLimiterActive (settings.limiter);
     tubeInput.publishIndicator();
 }

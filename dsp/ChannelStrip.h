@@ -5,6 +5,7 @@
 // when oversampling is on). Audio thread: runDSP and updateRateInPlace. Message thread (or with
 // processing suspended): prepare and reset.
 
+#include "dsp/ChainOrder.h"
 #include "dsp/CompressorDSP.h"
 #include "dsp/EqDSP.h"
 #include "dsp/LimiterDSP.h"
@@ -79,7 +80,8 @@ public:
     /** Processes numSamples samples of the first min(numChannels, 2) channels in place. */
     void runDSP (float* const* channels, int numChannels, int numSamples, const ChainSettings& settings) noexcept;
 
-    // The stages, in signal order (construction order: their tolerances are drawn here).
+    // The stages, in signal order with eqCompOrder on (construction order: their tolerances are
+    // drawn here); the DC blocker runs after the saturation.
     TubeInputDSP tubeInput;
     OptLevelerDSP optLeveler;
     EqDSP eq;
@@ -90,9 +92,13 @@ public:
     DcBlocker dcBlocker;
 
 private:
-    /** The per-channel stages (tube input to DC blocker) over a block of numChannels (1 or 2) channels. */
+    /** Every stage over a block of numChannels (1 or 2) channels, in the order chain::stageOrder gives. */
     template <int numChannels>
     void runStages (float* const* channels, int numSamples, const ChainSettings& settings) noexcept;
+
+    /** One stage over a block of numChannels (1 or 2) channels, in place. */
+    template <int numChannels>
+    void runStage (chain::Stage stage, float* const* channels, int numSamples, const ChainSettings& settings) noexcept;
 };
 
 } // namespace halvane

@@ -213,7 +213,8 @@ Stroke snappedHairline (juce::Line<float> line, float thickness, float scale) no
 }
 
 std::vector<std::vector<TickGeometry>> layoutKnobScales (const std::vector<KnobScaleInput>& knobs, const juce::Font& labelFont,
-                                                         const std::vector<juce::Rectangle<float>>& keepClear)
+                                                         const std::vector<juce::Rectangle<float>>& keepClear, float labelClearance,
+                                                         int maxTurnDegrees)
 {
     // Every tick and well, whatever the order the labels are placed in.
     std::vector<juce::Line<float>> lines;
@@ -233,7 +234,7 @@ std::vector<std::vector<TickGeometry>> layoutKnobScales (const std::vector<KnobS
     const auto clears = [&] (juce::Rectangle<float> ink)
     {
         for (const auto& other : placed)
-            if (gapBetween (ink, other) < kLabelClearance)
+            if (gapBetween (ink, other) < labelClearance)
                 return false;
         for (const auto& line : lines)
             if (gapBetween (line, ink) < kLabelTickClearance)
@@ -263,7 +264,7 @@ std::vector<std::vector<TickGeometry>> layoutKnobScales (const std::vector<KnobS
             };
 
             auto tick = place (0.0f);
-            for (int step = 1; step <= 15 && ! clears (inkOf (tick)); ++step)
+            for (int step = 1; 2 * step <= maxTurnDegrees && ! clears (inkOf (tick)); ++step)
                 for (const auto turn : { 2.0f * degree * static_cast<float> (step), -2.0f * degree * static_cast<float> (step) })
                     if (const auto turned = place (turn); clears (inkOf (turned)))
                     {
@@ -277,6 +278,54 @@ std::vector<std::vector<TickGeometry>> layoutKnobScales (const std::vector<KnobS
     }
 
     return layout;
+}
+
+bool knobScalesClear (const std::vector<KnobScaleInput>& knobs, const std::vector<std::vector<TickGeometry>>& layout,
+                      const juce::Font& labelFont, const std::vector<juce::Rectangle<float>>& keepClear,
+                      const std::vector<juce::Rectangle<float>>& plates, float labelClearance)
+{
+    std::vector<juce::Rectangle<float>> inks;
+    std::vector<juce::Line<float>> lines;
+    for (size_t k = 0; k < knobs.size() && k < layout.size(); ++k)
+        for (size_t i = 0; i < layout[k].size() && i < static_cast<size_t> (knobs[k].ticks.count); ++i)
+        {
+            inks.push_back (ui::inkBounds (labelFont, knobs[k].ticks.marks[i].label, layout[k][i].labelBox.toFloat(),
+                                           juce::Justification::centred));
+            lines.push_back (layout[k][i].line);
+        }
+
+    for (size_t i = 0; i < inks.size(); ++i)
+    {
+        const auto& ink = inks[i];
+        if (std::none_of (plates.begin(), plates.end(), [&] (juce::Rectangle<float> plate) { return plate.reduced (2.0f).contains (ink); }))
+            return false;
+        for (size_t j = 0; j < inks.size(); ++j)
+            if (j != i && gapBetween (ink, inks[j]) < labelClearance)
+                return false;
+        for (const auto& other : keepClear)
+            if (gapBetween (ink, other) < labelClearance)
+                return false;
+        for (const auto& line : lines)
+            if (gapBetween (line, ink) < kLabelTickClearance)
+                return false;
+        for (const auto& knob : knobs)
+        {
+            const auto side = static_cast<float> (std::min (knob.bounds.getWidth(), knob.bounds.getHeight()));
+            const juce::Point<float> centre (static_cast<float> (knob.bounds.getX()) + static_cast<float> (knob.bounds.getWidth()) / 2.0f,
+                                             static_cast<float> (knob.bounds.getY()) + side / 2.0f);
+            if (gapBetween (ink, { centre, centre }) < side / 2.0f + 3.0f)
+                return false;
+        }
+    }
+    return true;
+}
+
+//==============================================================================
+bool textFitsBox (const juce::Font& font, const juce::String& text, juce::Rectangle<float> box, juce::Justification justification)
+{
+    if (ui::textWidth (font, text) > box.getWidth())
+        return false;
+    return box.contains (ui::inkBounds (font, text, box, justification));
 }
 
 //==============================================================================

@@ -7,10 +7,13 @@
 // coordinates. Called on the message thread.
 
 #include "plugin/ParameterTable.h"
+#include "ui/Fonts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -74,10 +77,40 @@ inline constexpr float kLabelTickClearance = 3.0f;
 /** The scales of knobs that share a panel, laid out together: each label on its tick's radius
     (tickGeometry), or, where that would bring it within the clearances of a label laid out before
     it, of any tick, of any knob's well or of a keepClear area (the captions' glyphs), turned about
-    its knob's centre by the smallest angle, up to 30 degrees either way, that clears them all.
+    its knob's centre by the smallest angle, up to maxTurnDegrees either way, that clears them all.
     The result holds one TickGeometry per mark, knob by knob. */
 std::vector<std::vector<TickGeometry>> layoutKnobScales (const std::vector<KnobScaleInput>& knobs, const juce::Font& labelFont,
-                                                         const std::vector<juce::Rectangle<float>>& keepClear);
+                                                         const std::vector<juce::Rectangle<float>>& keepClear,
+                                                         float labelClearance = kLabelClearance, int maxTurnDegrees = 30);
+
+/** Whether a layout of layoutKnobScales keeps every label's glyphs within the clearances of every
+    other label (labelClearance), tick, well and keepClear area, and inside one of the plates (the
+    panel's sections). */
+bool knobScalesClear (const std::vector<KnobScaleInput>& knobs, const std::vector<std::vector<TickGeometry>>& layout,
+                      const juce::Font& labelFont, const std::vector<juce::Rectangle<float>>& keepClear,
+                      const std::vector<juce::Rectangle<float>>& plates, float labelClearance = kLabelClearance);
+
+/** How far a raised scale label may be turned from its tick: further, it would read as another
+    knob's. */
+inline constexpr int kRaisedLabelMaxTurnDegrees = 12;
+
+/** The clearance between raised texts' glyphs at a zoom: two pixels on screen, never less than
+    kLabelClearance in design units. */
+inline float raisedTextClearance (float contentScale) noexcept
+{
+    return contentScale > 0.0f ? std::max (kLabelClearance, 2.0f / contentScale) : kLabelClearance;
+}
+
+//==============================================================================
+// Text sizes at every zoom
+
+using ui::kMinimumScreenTextHeight;
+using ui::legibleTextHeight;
+
+/** Whether a single line of text in a font, drawn into box with a justification, keeps its glyphs
+    inside the box without being squeezed. */
+bool textFitsBox (const juce::Font& font, const juce::String& text, juce::Rectangle<float> box,
+                  juce::Justification justification);
 
 /** The gap between two rectangles: 0 or less when they touch or overlap. */
 float gapBetween (juce::Rectangle<float> a, juce::Rectangle<float> b) noexcept;

@@ -95,6 +95,85 @@ void fillDisc (juce::Graphics& g, juce::Point<float> centre, float radius)
 } // namespace
 
 //==============================================================================
+namespace
+{
+/** A text placed in box with a justification, its font raised for the zoom as far as its glyphs
+    stay inside room (the free space round it) and it keeps its width unsqueezed. */
+PanelText placed (const juce::String& s, float nominalHeight, bool bold, float kerning, juce::Rectangle<int> box,
+                  juce::Rectangle<float> room, float contentScale, juce::Justification justification = juce::Justification::centred)
+{
+    const auto height = legibleTextHeight (nominalHeight, contentScale, [&] (float h)
+    {
+        const auto f = font (h, bold, kerning);
+        return textWidth (f, s) <= static_cast<float> (box.getWidth()) && room.contains (inkBounds (f, s, box.toFloat(), justification));
+    });
+    return { s, font (height, bold, kerning), box, justification };
+}
+} // namespace
+
+PanelText sectionTitle (juce::Rectangle<int> plate, const juce::String& title, float contentScale)
+{
+    // Between the rivets (10 in from the corners) and above the underline (23 down).
+    const juce::Rectangle<int> box (plate.getX(), plate.getY() + 4, plate.getWidth(), 14);
+    const auto room = juce::Rectangle<float> (static_cast<float> (plate.getX() + 15), static_cast<float> (plate.getY() + 2),
+                                              static_cast<float> (plate.getWidth() - 30), 19.0f);
+    return placed (title, 10.0f, true, 0.1f, box, room, contentScale);
+}
+
+std::vector<PanelText> titleBandTexts (float contentScale)
+{
+    std::vector<PanelText> texts (static_cast<size_t> (TitleBandText::count));
+    const auto set = [&] (TitleBandText which, PanelText t) { texts[static_cast<size_t> (which)] = std::move (t); };
+
+    // Each caption's room runs up to its neighbours: the meters below INPUT and OUTPUT, the preset
+    // row below PRESET, the peak troughs and the dividers round PEAK, In, Out and TEMP.
+    set (TitleBandText::input, placed ("INPUT", 9.0f, true, 0.15f, { 368, 26, 332, 14 }, { 368.0f, 24.0f, 332.0f, 16.0f }, contentScale));
+    set (TitleBandText::output, placed ("OUTPUT", 9.0f, true, 0.15f, { 740, 26, 332, 14 }, { 740.0f, 24.0f, 332.0f, 16.0f }, contentScale));
+    set (TitleBandText::product, placed ("HALVANE", 22.0f, true, 0.12f, { 12, 177, 1416, 30 }, { 12.0f, 177.0f, 1416.0f, 30.0f }, contentScale));
+
+    // The subtitle is centred on a box to the right of the product name, and keeps clear of it.
+    const auto productInk = inkBounds (texts[static_cast<size_t> (TitleBandText::product)].font, "HALVANE",
+                                       { 12.0f, 177.0f, 1416.0f, 30.0f }, juce::Justification::centred);
+    const auto subtitleLeft = productInk.getRight() + 8.0f;
+    set (TitleBandText::subtitle, placed ("Analog Modeling Powered by Tavrin", 10.0f, true, 0.12f, { 192, 188, 1416, 14 },
+                                          { subtitleLeft, 186.0f, 1080.0f - subtitleLeft, 22.0f }, contentScale));
+
+    set (TitleBandText::preset, placed ("PRESET", 9.0f, true, 0.15f, { 66, 44, 240, 13 }, { 66.0f, 42.0f, 240.0f, 19.0f }, contentScale));
+    set (TitleBandText::peak, placed ("PEAK", 8.0f, true, 0.1f, { 1097, 24, 74, 12 }, { 1088.0f, 19.0f, 95.0f, 19.0f }, contentScale));
+    set (TitleBandText::peakIn, placed ("In", 10.0f, false, 0.0f, { 1092, 163, 36, 12 }, { 1088.0f, 160.0f, 44.0f, 18.0f }, contentScale));
+    set (TitleBandText::peakOut, placed ("Out", 10.0f, false, 0.0f, { 1138, 163, 36, 12 }, { 1134.0f, 160.0f, 49.0f, 18.0f }, contentScale));
+    set (TitleBandText::temperature, placed ("TEMP", 8.0f, true, 0.1f, { 1185, 24, 243, 12 }, { 1188.0f, 19.0f, 238.0f, 19.0f }, contentScale));
+    return texts;
+}
+
+std::vector<PanelText> eqBandCaptions (float contentScale)
+{
+    // Each within its band, between the display above and the band's knob scales below.
+    std::vector<PanelText> captions;
+    int x = 454;
+    for (const auto* caption : { "LOW SHELF", "LOW-MID BELL", "HI-MID BELL", "HIGH SHELF" })
+    {
+        captions.push_back (placed (caption, 9.0f, false, 0.0f, { x, 320, 243, 12 },
+                                    { static_cast<float> (x + 4), 318.0f, 235.0f, 15.0f }, contentScale));
+        x += 243;
+    }
+    return captions;
+}
+
+std::vector<PanelText> footerTexts (const juce::String& version, float contentScale)
+{
+    static const juce::String line ("Variable-Mu 6386  |  GZ34 Rectifier Sag  |  Optical Leveler  |  "
+                                    "12AX7 Tube Saturation  |  VCA Brickwall Limiter  -  Tavrin L1-L3");
+    const auto versionText = "v" + version;
+    // The line stays clear of the version at the right; both sit under the hairline at 778.
+    auto versionPart = placed (versionText, 9.0f, false, 0.0f, { 0, 778, 1428, 22 }, { 1300.0f, 780.0f, 128.0f, 20.0f }, contentScale,
+                               juce::Justification::centredRight);
+    const auto versionInk = inkBounds (versionPart.font, versionText, versionPart.box.toFloat(), versionPart.justification);
+    auto linePart = placed (line, 9.0f, false, 0.0f, { 0, 778, 1440, 22 },
+                            { 12.0f, 780.0f, versionInk.getX() - 20.0f, 20.0f }, contentScale);
+    return { linePart, versionPart };
+}
+
 juce::Image makeNoiseImage (juce::Random& random)
 {
     juce::Image image (juce::Image::RGB, 256, 256, false);
@@ -111,7 +190,7 @@ juce::Image makeNoiseImage (juce::Random& random)
 }
 
 void drawSectionPanel (juce::Graphics& g, const juce::Image& noise, juce::Rectangle<int> bounds,
-                       const juce::String& title, juce::Colour accent)
+                       const juce::String& title, juce::Colour accent, float contentScale)
 {
     const auto x = static_cast<float> (bounds.getX()), y = static_cast<float> (bounds.getY());
     const auto w = static_cast<float> (bounds.getWidth()), h = static_cast<float> (bounds.getHeight());
@@ -148,44 +227,44 @@ void drawSectionPanel (juce::Graphics& g, const juce::Image& noise, juce::Rectan
         g.drawEllipse (centre.x - 2.5f, centre.y - 2.5f, 5.0f, 5.0f, 0.5f);
     }
 
-    g.setFont (font (10.0f, true, 0.1f));
-    embossed (g, title, { bounds.getX() + 1, bounds.getY() + 5, bounds.getWidth(), 14 }, alpha (kBevelShadow, 0x66),
-              { bounds.getX(), bounds.getY() + 4, bounds.getWidth(), 14 }, accent);
+    const auto placed = sectionTitle (bounds, title, contentScale);
+    g.setFont (placed.font);
+    embossed (g, title, placed.box.translated (1, 1), alpha (kBevelShadow, 0x66), placed.box, accent);
 
     fillRect (g, alpha (accent, 0x26), bounds.getX() + bounds.getWidth() / 2 - 40, bounds.getY() + 23, 80, 1);
 }
 
-void drawTitleBandTexts (juce::Graphics& g)
+void drawTitleBandTexts (juce::Graphics& g, float contentScale)
 {
     const auto captionShadow = alpha (kBevelShadow, 0x59);
+    const auto texts = titleBandTexts (contentScale);
+    const auto draw = [&] (TitleBandText which, juce::Colour colour, juce::Colour shadow, juce::Point<int> shadowOffset)
+    {
+        const auto& t = texts[static_cast<size_t> (which)];
+        g.setFont (t.font);
+        text (g, t.text, t.box + shadowOffset, shadow, t.justification);
+        text (g, t.text, t.box, colour, t.justification);
+    };
 
-    g.setFont (font (9.0f, true, 0.15f));
-    embossed (g, "INPUT", { 369, 27, 332, 14 }, captionShadow, { 368, 26, 332, 14 }, kAccentDimColour);
-    embossed (g, "OUTPUT", { 741, 27, 332, 14 }, captionShadow, { 740, 26, 332, 14 }, kAccentDimColour);
-
-    g.setFont (font (22.0f, true, 0.12f));
-    embossed (g, "HALVANE", { 13, 178, 1416, 30 }, alpha (kBevelShadow, 0x99), { 12, 177, 1416, 30 }, kAccentColour);
-
-    g.setFont (font (10.0f, true, 0.12f));
-    const juce::Rectangle<int> subtitleBox (192, 188, 1416, 14);
-    embossed (g, "Analog Modeling Powered by Tavrin", subtitleBox, alpha (kBevelShadow, 0x99), subtitleBox, kAccentColour);
-
-    g.setFont (font (9.0f, true, 0.15f));
-    embossed (g, "PRESET", { 67, 45, 240, 13 }, captionShadow, { 66, 44, 240, 13 }, kAccentDimColour);
+    draw (TitleBandText::input, kAccentDimColour, captionShadow, { 1, 1 });
+    draw (TitleBandText::output, kAccentDimColour, captionShadow, { 1, 1 });
+    draw (TitleBandText::product, kAccentColour, alpha (kBevelShadow, 0x99), { 1, 1 });
+    draw (TitleBandText::subtitle, kAccentColour, alpha (kBevelShadow, 0x99), { 0, 0 });
+    draw (TitleBandText::preset, kAccentDimColour, captionShadow, { 1, 1 });
     fillRect (g, alpha (kAccentDimColour, 0x1f), 66, 40, 240, 1);
 
     for (const int x : { 1097, 1115, 1143, 1161 })
         fillRounded (g, juce::Colour (0xff0a0d12), juce::Rectangle<int> (x, 39, 14, 120).toFloat(), 2.0f);
 
-    g.setFont (font (8.0f, true, 0.1f));
-    text (g, "PEAK", { 1097, 24, 74, 12 }, kAccentDimColour);
-    g.setFont (font (10.0f, false));
-    text (g, "In", { 1092, 163, 36, 12 }, kTextColour);
-    text (g, "Out", { 1138, 163, 36, 12 }, kTextColour);
+    for (const auto which : { TitleBandText::peak, TitleBandText::peakIn, TitleBandText::peakOut, TitleBandText::temperature })
+    {
+        const auto& t = texts[static_cast<size_t> (which)];
+        g.setFont (t.font);
+        text (g, t.text, t.box, which == TitleBandText::peakIn || which == TitleBandText::peakOut ? kTextColour : kAccentDimColour,
+              t.justification);
+    }
 
     fillRect (g, kSectionLineCol, 1085, 30, 1, 160);
-    g.setFont (font (8.0f, true, 0.1f));
-    text (g, "TEMP", { 1185, 24, 243, 12 }, kAccentDimColour);
     fillRect (g, kSectionLineCol, 1185, 30, 1, 160);
 }
 
@@ -273,13 +352,13 @@ void drawEqDisplay (juce::Graphics& g, const EqCurveSettings& settings)
     }
 }
 
-void drawEqBandCaptions (juce::Graphics& g)
+void drawEqBandCaptions (juce::Graphics& g, float contentScale)
 {
-    g.setFont (font (9.0f, false));
-    text (g, "LOW SHELF", { 454, 320, 243, 12 }, kTextColour);
-    text (g, "LOW-MID BELL", { 697, 320, 243, 12 }, kTextColour);
-    text (g, "HI-MID BELL", { 940, 320, 243, 12 }, kTextColour);
-    text (g, "HIGH SHELF", { 1183, 320, 243, 12 }, kTextColour);
+    for (const auto& caption : eqBandCaptions (contentScale))
+    {
+        g.setFont (caption.font);
+        text (g, caption.text, caption.box, kTextColour, caption.justification);
+    }
     for (const int x : { 697, 940, 1183 })
         fillRect (g, alpha (kSectionLineCol, 0x99), x, 318, 1, 162);
 }
@@ -342,11 +421,12 @@ void drawKnobWell (juce::Graphics& g, juce::Rectangle<int> knob)
     g.drawEllipse (cx - r, cy - r - 0.5f, 2.0f * r, 2.0f * r, 0.5f);
 }
 
-juce::Font knobScaleFont() { return font (9.0f, false); }
+juce::Font knobScaleFont (float height) { return font (height, false); }
 
-void drawKnobTicks (juce::Graphics& g, const std::vector<TickGeometry>& scale, TickTable ticks, float opacity)
+void drawKnobTicks (juce::Graphics& g, const std::vector<TickGeometry>& scale, TickTable ticks, const juce::Font& labelFont,
+                    float opacity)
 {
-    g.setFont (knobScaleFont());
+    g.setFont (labelFont);
     const auto faded = [opacity] (juce::Colour c) { return c.withMultipliedAlpha (opacity); };
 
     for (size_t i = 0; i < scale.size() && i < static_cast<size_t> (ticks.count); ++i)
@@ -359,22 +439,22 @@ void drawKnobTicks (juce::Graphics& g, const std::vector<TickGeometry>& scale, T
     }
 }
 
-void drawFooter (juce::Graphics& g, const juce::String& version)
+void drawFooter (juce::Graphics& g, const juce::String& version, float contentScale)
 {
-    static const juce::String line ("Variable-Mu 6386  |  GZ34 Rectifier Sag  |  Optical Leveler  |  "
-                                    "12AX7 Tube Saturation  |  VCA Brickwall Limiter  -  Tavrin L1-L3");
-    const auto versionText = "v" + version;
-
     fillRect (g, alpha (kSectionLineCol, 0x66), 12, 778, 1416, 1);
-    g.setFont (font (9.0f, false));
+    const auto texts = footerTexts (version, contentScale);
+    const auto& line = texts[0];
+    const auto& versionText = texts[1];
+    g.setFont (line.font);
 
+    // The shadows' box is one to the right and down, and runs to the window's edge.
     const juce::Rectangle<int> shadowBox (1, 779, 1440, 22);
     const auto shadow = alpha (kBevelShadow, 0x4c);
-    text (g, line, shadowBox, shadow);
-    text (g, versionText, shadowBox, shadow, juce::Justification::centredRight);
+    text (g, line.text, shadowBox, shadow);
+    text (g, versionText.text, shadowBox, shadow, juce::Justification::centredRight);
 
-    text (g, line, { 0, 778, 1440, 22 }, alpha (kAccentColour, 0xcc));
-    text (g, versionText, { 0, 778, 1428, 22 }, alpha (kAccentDimColour, 0x99), juce::Justification::centredRight);
+    text (g, line.text, line.box, alpha (kAccentColour, 0xcc));
+    text (g, versionText.text, versionText.box, alpha (kAccentDimColour, 0x99), versionText.justification);
 }
 
 void drawLimiterLamp (juce::Graphics& g, bool active)

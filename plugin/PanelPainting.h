@@ -17,14 +17,38 @@ namespace halvane::panel
     0 to 40. */
 juce::Image makeNoiseImage (juce::Random& random);
 
+/** A printed text as the panel places it at a zoom (contentScale: screen pixels per design unit):
+    its font, raised where it fits towards kMinimumScreenTextHeight on screen (legibleTextHeight),
+    and the box it is drawn into with its justification. */
+struct PanelText
+{
+    juce::String text;
+    juce::Font font;
+    juce::Rectangle<int> box;
+    juce::Justification justification = juce::Justification::centred;
+};
+
+/** A plate's title, centred at its top between the rivets. */
+PanelText sectionTitle (juce::Rectangle<int> plate, const juce::String& title, float contentScale);
+
+/** The top band's printed texts, indexed by TitleBandText. */
+enum class TitleBandText { input, output, product, subtitle, preset, peak, peakIn, peakOut, temperature, count };
+std::vector<PanelText> titleBandTexts (float contentScale);
+
+/** The equaliser's four band captions, left to right. */
+std::vector<PanelText> eqBandCaptions (float contentScale);
+
+/** The footer's model line and version text. */
+std::vector<PanelText> footerTexts (const juce::String& version, float contentScale);
+
 /** One section plate: drop shadow, shaded body, grain (noise at 5 %; not drawn when invalid),
     bevels, outline, four rivets, the title in the accent colour and its underline. */
 void drawSectionPanel (juce::Graphics& g, const juce::Image& noise, juce::Rectangle<int> bounds,
-                       const juce::String& title, juce::Colour accent);
+                       const juce::String& title, juce::Colour accent, float contentScale = 1.0f);
 
 /** The top band's printed texts: meter captions, product title and subtitle, the preset caption,
     the peak troughs with their captions and the temperature divider. */
-void drawTitleBandTexts (juce::Graphics& g);
+void drawTitleBandTexts (juce::Graphics& g, float contentScale = 1.0f);
 
 /** The tube glow lamp for a tube compression of 0 to 1: a faint idle dot, or a halo, core and
     (above 0.3) a white hot spot growing with the compression. */
@@ -34,7 +58,7 @@ void drawTubeGlow (juce::Graphics& g, float tubeCompression);
 void drawEqDisplay (juce::Graphics& g, const EqCurveSettings& settings);
 
 /** The band captions and separators under the equaliser display. */
-void drawEqBandCaptions (juce::Graphics& g);
+void drawEqBandCaptions (juce::Graphics& g, float contentScale = 1.0f);
 
 /** The gain-reduction ladders (compressor left and right) with their captions. */
 void drawGrLadder (juce::Graphics& g, float leftDb, float rightDb);
@@ -48,15 +72,18 @@ void drawPeakLedBar (juce::Graphics& g, int x, float peakDb);
 /** The recessed ring round a knob. */
 void drawKnobWell (juce::Graphics& g, juce::Rectangle<int> knobBounds);
 
-/** The font of the knobs' scale labels. */
-juce::Font knobScaleFont();
+/** The font of the knobs' scale labels: kKnobScaleHeight at the design size, raised at smaller
+    zooms where the scales still fit (HalvaneEditor::knobScaleFontOf). */
+inline constexpr float kKnobScaleHeight = 9.0f;
+juce::Font knobScaleFont (float height = kKnobScaleHeight);
 
 /** A knob's scale as laid out (layoutKnobScales): a short tick and a shadowed label per mark, in
     knobScaleFont, at the knob's opacity (a dimmed knob has a dimmed scale). */
-void drawKnobTicks (juce::Graphics& g, const std::vector<TickGeometry>& scale, TickTable ticks, float opacity = 1.0f);
+void drawKnobTicks (juce::Graphics& g, const std::vector<TickGeometry>& scale, TickTable ticks, const juce::Font& labelFont,
+                    float opacity = 1.0f);
 
 /** The hairline, the model line and the version text ("v" + version) at the bottom. */
-void drawFooter (juce::Graphics& g, const juce::String& version);
+void drawFooter (juce::Graphics& g, const juce::String& version, float contentScale = 1.0f);
 
 /** The limiter's activity lamp, lit red with a glow while the limiter acts. */
 void drawLimiterLamp (juce::Graphics& g, bool active);

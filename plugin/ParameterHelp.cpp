@@ -4,7 +4,7 @@ namespace halvane::params
 {
 
 const std::array<HelpRow, Index::count> kHelp {{
-    { inputTrim, "Level into the strip, before the input transformer and tube." },
+    { inputTrim, "Level out of the input tube into the rest of the strip; the tube itself is driven by Tube Drive." },
     { tubeDrive, "How hard the input tube is driven: more warmth and harmonics, then audible distortion." },
     { tubeBias, "The input tube's operating point: away from the middle its distortion turns lopsided and richer in even harmonics." },
     { tubeAge, "Wear of the input tube: an older tube gives less gain." },

@@ -275,6 +275,8 @@ void HalvaneEditor::setupKnob (halvane::ui::FineKnob& slider, juce::Label& label
     label.setJustificationType (juce::Justification::centred);
     label.setColour (juce::Label::textColourId, kTextColour);
     label.setFont (editorFont (10.0f, true));
+    label.getProperties().set (kNominalHeight, 10.0f);
+    label.setBorderSize ({ 1, 1, 1, 1 });
     content.addAndMakeVisible (label);
 
     auto& state = processorRef.getValueTreeState();
@@ -341,6 +343,8 @@ void HalvaneEditor::setupCaption (juce::Label& caption, const juce::String& text
     caption.setJustificationType (juce::Justification::centred);
     caption.setColour (juce::Label::textColourId, kTextDimColour);
     caption.setFont (editorFont (9.0f));
+    caption.getProperties().set (kNominalHeight, 9.0f);
+    caption.setBorderSize ({ 1, 1, 1, 1 });
     content.addAndMakeVisible (caption);
 }
 
@@ -655,6 +659,7 @@ void HalvaneEditor::resized()
 
     for (auto* child : content.getChildren())
         child->setBounds (editor::designBounds (child->getComponentID()));
+    fitTextsToZoom();
     placeValueEntry();
 
     showZoom();
@@ -719,31 +724,49 @@ void HalvaneEditor::paintStaticLayer (juce::Graphics& g, bool vca)
         noiseImg = panel::makeNoiseImage (random);
     }
 
-    panel::drawSectionPanel (g, noiseImg, { 12, 10, 1416, 200 }, "VU METER", kAccentDimColour);
-    panel::drawTitleBandTexts (g);
+    const auto zoom = contentScale();
+    panel::drawSectionPanel (g, noiseImg, { 12, 10, 1416, 200 }, "VU METER", kAccentDimColour, zoom);
+    panel::drawTitleBandTexts (g, zoom);
     paintSectionPanels (g, vca);
     paintKnobScales (g);
-    panel::drawFooter (g, kVersionText);
+    panel::drawFooter (g, kVersionText, zoom);
 }
+
+namespace
+{
+// The plates of the panel: the top band, then the sections in the order they are painted.
+const std::array<juce::Rectangle<int>, 9> kPlates { { { 12, 10, 1416, 200 }, { 12, 216, 300, 278 }, { 318, 216, 130, 278 },
+                                                       { 454, 216, 974, 278 }, { 12, 500, 700, 280 }, { 718, 500, 150, 280 },
+                                                       { 874, 500, 160, 280 }, { 1040, 500, 150, 280 }, { 1196, 500, 232, 280 } } };
+
+// Knobs whose scales share one label size at smaller zooms: the plates, with the equaliser's
+// bands and the compressor's Vari-Mu and VCA knobs apart.
+const juce::Rectangle<int> kScaleGroups[] { { 12, 10, 1416, 200 }, { 12, 216, 300, 278 }, { 318, 216, 130, 278 },
+                                            { 454, 216, 243, 278 }, { 697, 216, 243, 278 }, { 940, 216, 243, 278 },
+                                            { 1183, 216, 245, 278 }, { 12, 500, 460, 280 }, { 472, 500, 240, 280 },
+                                            { 718, 500, 150, 280 }, { 874, 500, 160, 280 }, { 1040, 500, 150, 280 },
+                                            { 1196, 500, 232, 280 } };
+} // namespace
 
 void HalvaneEditor::paintSectionPanels (juce::Graphics& g, bool vca)
 {
-    panel::drawSectionPanel (g, noiseImg, { 12, 216, 300, 278 }, "TUBE INPUT", kTubeGlowColour);
-    panel::drawSectionPanel (g, noiseImg, { 318, 216, 130, 278 }, "OPT LEVELER", juce::Colour (0xff88aacc));
-    panel::drawSectionPanel (g, noiseImg, { 454, 216, 974, 278 }, "PARAMETRIC EQ", kAccentDimColour);
-    panel::drawEqBandCaptions (g);
+    const auto zoom = contentScale();
+    panel::drawSectionPanel (g, noiseImg, kPlates[1], "TUBE INPUT", kTubeGlowColour, zoom);
+    panel::drawSectionPanel (g, noiseImg, kPlates[2], "OPT LEVELER", juce::Colour (0xff88aacc), zoom);
+    panel::drawSectionPanel (g, noiseImg, kPlates[3], "PARAMETRIC EQ", kAccentDimColour, zoom);
+    panel::drawEqBandCaptions (g, zoom);
 
     // The compressor's plate follows its type: title, accent and a faint tint.
-    const juce::Rectangle<int> compressor (12, 500, 700, 280);
+    const auto compressor = kPlates[4];
     panel::drawSectionPanel (g, noiseImg, compressor, vca ? "COMPRESSOR - VCA" : "COMPRESSOR - VARI-MU",
-                             vca ? juce::Colour (0xff7090aa) : kAccentDimColour);
+                             vca ? juce::Colour (0xff7090aa) : kAccentDimColour, zoom);
     g.setColour (vca ? juce::Colour (0x064488cc) : juce::Colour (0x06cc8844));
     g.fillRoundedRectangle (compressor.toFloat(), 6.0f);
 
-    panel::drawSectionPanel (g, noiseImg, { 718, 500, 150, 280 }, "TUBE SAT", kTubeGlowColour);
-    panel::drawSectionPanel (g, noiseImg, { 874, 500, 160, 280 }, "LIMITER", kAccentDimColour);
-    panel::drawSectionPanel (g, noiseImg, { 1040, 500, 150, 280 }, "M/S", juce::Colour (0xff88aacc));
-    panel::drawSectionPanel (g, noiseImg, { 1196, 500, 232, 280 }, "OUTPUT", kAccentDimColour);
+    panel::drawSectionPanel (g, noiseImg, kPlates[5], "TUBE SAT", kTubeGlowColour, zoom);
+    panel::drawSectionPanel (g, noiseImg, kPlates[6], "LIMITER", kAccentDimColour, zoom);
+    panel::drawSectionPanel (g, noiseImg, kPlates[7], "M/S", juce::Colour (0xff88aacc), zoom);
+    panel::drawSectionPanel (g, noiseImg, kPlates[8], "OUTPUT", kAccentDimColour, zoom);
 
     g.setColour (kSectionLineCol.withAlpha (static_cast<juce::uint8> (0x80)));
     g.fillRect (1206, 645, 212, 1);
@@ -756,9 +779,178 @@ void HalvaneEditor::paintKnobScales (juce::Graphics& g)
         panel::drawKnobWell (g, knob.slider->getBounds());
 
     // A knob's scale is drawn at the knob's own strength: a dimmed knob has a dimmed scale.
-    const auto scales = knobScales (panel::knobScaleFont());
+    const auto scales = knobScales();
     for (size_t i = 0; i < knobs.size(); ++i)
-        panel::drawKnobTicks (g, scales[i], panel::ticksFor (knobs[i].parameter), knobs[i].slider->getAlpha());
+        panel::drawKnobTicks (g, scales[i], panel::ticksFor (knobs[i].parameter), knobScaleFontOf (i), knobs[i].slider->getAlpha());
+}
+
+float HalvaneEditor::contentScale() const noexcept
+{
+    return editor::contentScaleForWidth (getWidth());
+}
+
+void HalvaneEditor::fitTextsToZoom()
+{
+    const auto zoom = contentScale();
+
+    // The knobs' wells, which no text may touch.
+    struct Well { juce::Point<float> centre; float radius; };
+    std::vector<Well> wells;
+    for (const auto& knob : knobs)
+    {
+        const auto b = knob.slider->getBounds().toFloat();
+        const auto side = std::min (b.getWidth(), b.getHeight());
+        wells.push_back ({ { b.getCentreX(), b.getY() + side / 2.0f }, side / 2.0f + 2.0f });
+    }
+
+    // Knob names and captions: within their own bounds, unsqueezed, off every well.
+    std::vector<juce::Label*> labels;
+    for (auto* child : content.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getProperties().contains (kNominalHeight))
+            labels.push_back (label);
+    for (auto* label : labels)
+    {
+        const auto nominal = static_cast<float> (label->getProperties()[kNominalHeight]);
+        const bool bold = label->getFont().isBold();
+        const auto area = label->getBorderSize().subtractedFrom (label->getLocalBounds()).toFloat() + label->getPosition().toFloat();
+        const auto height = panel::legibleTextHeight (nominal, zoom, [&] (float h)
+        {
+            const auto font = editorFont (h, bold);
+            if (h > area.getHeight() || ! panel::textFitsBox (font, label->getText(), area, label->getJustificationType()))
+                return false;
+            const auto ink = inkBounds (font, label->getText(), area, label->getJustificationType());
+            return std::all_of (wells.begin(), wells.end(), [&] (const Well& well)
+                                { return panel::gapBetween (ink, { well.centre, well.centre }) >= well.radius + 1.0f; });
+        });
+        label->setFont (editorFont (height, bold));
+    }
+
+    fitKnobScalesToZoom (zoom);
+}
+
+void HalvaneEditor::fitKnobScalesToZoom (float zoom)
+{
+    // The scale labels, laid out round the captions at their new sizes.
+    const auto inputs = knobScaleInputs();
+    std::vector<juce::Rectangle<float>> controls;   // everything else on the panel
+    for (const auto* child : content.getChildren())
+        if (dynamic_cast<const juce::Slider*> (child) == nullptr && dynamic_cast<const juce::Label*> (child) == nullptr
+            && child->isVisible() && child != &tubeGlowLampArea && child != &limiterLampArea)
+            controls.push_back (child->getBounds().toFloat());
+    std::vector<juce::Rectangle<float>> plates;
+    for (const auto& plate : kPlates)
+        plates.push_back (plate.toFloat());
+
+    // Where a control's bounds reach past what it draws, so that a label at the design size lies
+    // over them, the bounds are cut back short of that label: a larger label may not grow into them.
+    scaleTextsKeepClear = textsAroundScales (zoom);
+    {
+        const auto nominalFont = panel::knobScaleFont();
+        const auto nominal = panel::layoutKnobScales (inputs, nominalFont, scaleTextsKeepClear);
+        for (size_t k = 0; k < inputs.size(); ++k)
+            for (size_t i = 0; i < nominal[k].size(); ++i)
+            {
+                const auto ink = inkBounds (nominalFont, inputs[k].ticks.marks[i].label, nominal[k][i].labelBox.toFloat(),
+                                            juce::Justification::centred);
+                for (auto& control : controls)
+                    if (panel::gapBetween (ink, control) < panel::kLabelClearance)
+                    {
+                        if (ink.getCentreX() > control.getCentreX())
+                            control.setRight (std::max (control.getX(), ink.getX() - panel::kLabelClearance));
+                        else
+                            control.setLeft (std::min (control.getRight(), ink.getRight() + panel::kLabelClearance));
+                    }
+            }
+    }
+
+    // At the design size all scales are laid out together, as the panel was drawn.
+    scaleHeights.assign (knobs.size(), panel::kKnobScaleHeight);
+    scaleLayout = panel::layoutKnobScales (inputs, panel::knobScaleFont(), scaleTextsKeepClear);
+    if (panel::legibleTextHeight (panel::kKnobScaleHeight, zoom, [] (float) { return true; }) <= panel::kKnobScaleHeight)
+        return;
+
+    // Smaller, each group of knobs (a plate, an equaliser band, the compressor's two kinds) gets
+    // one size, the largest at which its labels keep the raised clearance, stay on their plate
+    // and within their turn, and keep off the other controls and the other groups' labels,
+    // ticks and wells. Groups are done in turn; each keeps clear of the others as they stand.
+    const auto clearance = panel::raisedTextClearance (zoom);
+    auto baseKeepClear = scaleTextsKeepClear;
+    baseKeepClear.insert (baseKeepClear.end(), controls.begin(), controls.end());
+    const auto marksOf = [&] (size_t k)
+    {
+        std::vector<juce::Rectangle<float>> marks;
+        const auto font = panel::knobScaleFont (scaleHeights[k]);
+        for (size_t i = 0; i < scaleLayout[k].size(); ++i)
+        {
+            marks.push_back (inkBounds (font, inputs[k].ticks.marks[i].label, scaleLayout[k][i].labelBox.toFloat(), juce::Justification::centred));
+            const auto& line = scaleLayout[k][i].line;
+            marks.push_back (juce::Rectangle<float> (line.getStart(), line.getEnd()).expanded (1.0f));
+        }
+        const auto b = inputs[k].bounds.toFloat();
+        const auto side = std::min (b.getWidth(), b.getHeight());
+        marks.push_back (juce::Rectangle<float> (b.getX() + (b.getWidth() - side) / 2.0f, b.getY(), side, side).expanded (2.0f));
+        return marks;
+    };
+
+    for (const auto& area : kScaleGroups)
+    {
+        std::vector<size_t> members;
+        for (size_t k = 0; k < knobs.size(); ++k)
+            if (area.contains (knobs[k].slider->getBounds().getCentre()))
+                members.push_back (k);
+        if (members.empty())
+            continue;
+
+        auto keepClear = baseKeepClear;
+        for (size_t k = 0; k < knobs.size(); ++k)
+            if (std::find (members.begin(), members.end(), k) == members.end())
+                for (const auto& mark : marksOf (k))
+                    keepClear.push_back (mark);
+        std::vector<panel::KnobScaleInput> group;
+        for (const auto k : members)
+            group.push_back (inputs[k]);
+
+        std::vector<std::vector<panel::TickGeometry>> chosen;
+        const auto height = panel::legibleTextHeight (panel::kKnobScaleHeight, zoom, [&] (float h)
+        {
+            const auto font = panel::knobScaleFont (h);
+            auto layout = panel::layoutKnobScales (group, font, keepClear, clearance, panel::kRaisedLabelMaxTurnDegrees);
+            if (! panel::knobScalesClear (group, layout, font, keepClear, plates, clearance))
+                return false;
+            chosen = std::move (layout);
+            return true;
+        });
+        if (height <= panel::kKnobScaleHeight)
+            continue;
+        for (size_t m = 0; m < members.size(); ++m)
+        {
+            scaleHeights[members[m]] = height;
+            scaleLayout[members[m]] = chosen[m];
+        }
+    }
+}
+
+std::vector<panel::KnobScaleInput> HalvaneEditor::knobScaleInputs() const
+{
+    std::vector<panel::KnobScaleInput> inputs;
+    for (const auto& knob : knobs)
+    {
+        const auto arc = knob.slider->getRotaryParameters();
+        inputs.push_back ({ knob.slider->getBounds(), arc.startAngleRadians, arc.endAngleRadians, panel::ticksFor (knob.parameter) });
+    }
+    return inputs;
+}
+
+std::vector<juce::Rectangle<float>> HalvaneEditor::textsAroundScales (float zoom) const
+{
+    // The captions' and the equaliser's band captions' glyphs.
+    std::vector<juce::Rectangle<float>> texts;
+    for (const auto* child : content.getChildren())
+        if (const auto* label = dynamic_cast<const juce::Label*> (child); label != nullptr && label->isVisible())
+            texts.push_back (inkBounds (label->getFont(), label->getText(), label->getBounds().toFloat(), label->getJustificationType()));
+    for (const auto& caption : panel::eqBandCaptions (zoom))
+        texts.push_back (inkBounds (caption.font, caption.text, caption.box.toFloat(), caption.justification));
+    return texts;
 }
 
 namespace
@@ -821,23 +1013,16 @@ void HalvaneEditor::mouseEnter (const juce::MouseEvent& event)
             client->setTooltip (tooltipFor (*event.eventComponent));
 }
 
-std::vector<std::vector<panel::TickGeometry>> HalvaneEditor::knobScales (const juce::Font& labelFont) const
+std::vector<std::vector<panel::TickGeometry>> HalvaneEditor::knobScales() const
 {
-    std::vector<panel::KnobScaleInput> inputs;
-    for (const auto& knob : knobs)
-    {
-        const auto arc = knob.slider->getRotaryParameters();
-        inputs.push_back ({ knob.slider->getBounds(), arc.startAngleRadians, arc.endAngleRadians, panel::ticksFor (knob.parameter) });
-    }
+    if (scaleLayout.size() == knobs.size())
+        return scaleLayout;
+    return panel::layoutKnobScales (knobScaleInputs(), panel::knobScaleFont(), textsAroundScales (contentScale()));   // before the first layout
+}
 
-    // The captions' glyphs are kept clear.
-    std::vector<juce::Rectangle<float>> captions;
-    for (const auto* child : content.getChildren())
-        if (const auto* label = dynamic_cast<const juce::Label*> (child))
-            captions.push_back (inkBounds (label->getFont(), label->getText(), label->getBounds().toFloat(),
-                                           label->getJustificationType()));
-
-    return panel::layoutKnobScales (inputs, labelFont, captions);
+juce::Font HalvaneEditor::knobScaleFontOf (size_t knobIndex) const
+{
+    return panel::knobScaleFont (knobIndex < scaleHeights.size() ? scaleHeights[knobIndex] : panel::kKnobScaleHeight);
 }
 
 std::array<HalvaneEditor::SectionSwitch, 6> HalvaneEditor::sectionSwitches() const

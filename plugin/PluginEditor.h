@@ -27,6 +27,7 @@
 
 #include "plugin/NativeWindowVisibility.h"
 #include "plugin/PanelMath.h"
+#include "plugin/PanelPainting.h"
 #include "plugin/ParameterTable.h"
 #include "ui/FineKnob.h"
 #include "ui/HistoryButton.h"
@@ -80,9 +81,18 @@ public:
     /** Sets the tooltip of the control the mouse enters, so that it shows the value of that moment. */
     void mouseEnter (const juce::MouseEvent&) override;
 
-    /** The knobs' scales as the panel prints them in a font: ticks and label boxes, knob by knob in
-        panel order, clear of each other and of the captions. */
-    std::vector<std::vector<halvane::panel::TickGeometry>> knobScales (const juce::Font& labelFont) const;
+    /** The knobs' scales as the panel prints them at the window's zoom: ticks and label boxes, knob
+        by knob in panel order, clear of each other and of the captions. */
+    std::vector<std::vector<halvane::panel::TickGeometry>> knobScales() const;
+
+    /** The scale font of a knob (panel order) at the window's zoom: 9 px at the design size, raised
+        towards the panel's smallest on-screen text height, one size per plate, as far as every
+        scale label on that plate still keeps its clearances, stays on the plate and off every
+        other control. Follows resized(). */
+    juce::Font knobScaleFontOf (size_t knobIndex) const;
+
+    /** The zoom the content is drawn at: screen pixels per design unit (0.5 to 1). */
+    float contentScale() const noexcept;
 
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -273,6 +283,16 @@ private:
     juce::Label valueEntryMessage;
     const juce::Slider* valueEntryKnob = nullptr;
     halvane::params::Index valueEntryParameter = halvane::params::count;
+
+    // The knob names and captions raised for the zoom where they fit, then the scale font (resized()).
+    void fitTextsToZoom();
+    void fitKnobScalesToZoom (float zoom);   // the scale labels' sizes and layout (part of fitTextsToZoom)
+    std::vector<juce::Rectangle<float>> textsAroundScales (float zoom) const;   // glyphs the scale labels keep clear of
+    static inline const juce::Identifier kNominalHeight { "nominalTextHeight" };   // a caption's height at the design size
+    std::vector<halvane::panel::KnobScaleInput> knobScaleInputs() const;
+    std::vector<float> scaleHeights;                             // each knob's scale label height (design px)
+    std::vector<juce::Rectangle<float>> scaleTextsKeepClear;     // the captions' glyphs: what scale labels keep clear of
+    std::vector<std::vector<halvane::panel::TickGeometry>> scaleLayout;   // the knobs' scales as laid out for the zoom
 
     // The 29 knobs with their parameters, in panel order, for their wells, scales and readout.
     struct Knob

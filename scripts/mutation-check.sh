@@ -43,8 +43,8 @@ trap 'exit 130' INT TERM
 # The faults: id | file | text | replacement. The text must occur exactly once in the file;
 # "\n" in text and replacement stands for a line break (a stage moved spans two lines).
 MUTANTS=$(cat <<'EOF'
-chain-order-swapped | dsp/ChannelStrip.cpp | if (settings.eqBeforeComp) | if (! settings.eqBeforeComp)
-chain-limiter-after-output | dsp/ChannelStrip.cpp | limiter.process (channels, nCh, numSamples, settings.limiter);\n    limiter.processOutput (channels, nCh, numSamples, settings.limiter); | limiter.processOutput (channels, nCh, numSamples, settings.limiter);\n    limiter.process (channels, nCh, numSamples, settings.limiter);
+chain-order-swapped | dsp/ChainOrder.h | if (! eqBeforeComp) | if (eqBeforeComp)
+chain-limiter-after-output | dsp/ChainOrder.h | Stage::limiter, Stage::outputStage | Stage::outputStage, Stage::limiter
 chain-dc-blocker-sign | dsp/ChannelStrip.h | const T y = r * ((x + previousOut) - previousIn); | const T y = r * ((x - previousOut) - previousIn);
 chain-dc-blocker-corner | dsp/ChannelStrip.h | kTimeConstant = 0.007957747154594767 | kTimeConstant = 0.0007957747154594767
 chain-smoothing-time | dsp/ChainConventions.h | const double samples = 0.02 * fs; | const double samples = 0.01 * fs;

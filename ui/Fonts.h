@@ -5,6 +5,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cmath>
+
 namespace halvane::ui
 {
 
@@ -49,6 +51,26 @@ inline juce::Rectangle<float> inkBounds (const juce::Font& font, const juce::Str
     juce::Path outlines;
     glyphs.createPath (outlines);
     return outlines.getBounds();
+}
+
+/** The smallest height, in pixels on screen, that the editor's texts are given at every zoom where
+    they fit: a font of this height at the design size stays legible at half size only if raised. */
+inline constexpr float kMinimumScreenTextHeight = 7.0f;
+
+/** The design height of a text that is nominalHeight tall at the design size, for the editor at
+    contentScale (screen pixels per design unit): raised towards kMinimumScreenTextHeight on
+    screen, in quarter-pixel steps from that height down, as far as fits (a test of a candidate
+    design height) allows; never below nominalHeight. */
+template <typename Fits>
+float legibleTextHeight (float nominalHeight, float contentScale, Fits&& fits)
+{
+    if (! (contentScale > 0.0f))
+        return nominalHeight;
+    const auto wanted = std::ceil (4.0f * kMinimumScreenTextHeight / contentScale) / 4.0f;
+    for (auto height = wanted; height > nominalHeight; height -= 0.25f)
+        if (fits (height))
+            return height;
+    return nominalHeight;
 }
 
 } // namespace halvane::ui

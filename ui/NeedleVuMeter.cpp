@@ -202,6 +202,12 @@ void NeedleVuMeter::advance (float rmsLevelDbfs)
     }
 }
 
+namespace
+{
+constexpr int kLegendBoxWidth = 28, kLegendBoxHeight = 14;   // the "VU" legend's box, centred under the pivot's arc
+constexpr int kNameBoxHeight = 16;                           // the name's box under the face, the meter's width
+} // namespace
+
 void NeedleVuMeter::resized()
 {
     scaleNumbers = halvane::vu::scaleLabels (getWidth(), getHeight());
@@ -251,8 +257,8 @@ void NeedleVuMeter::paint (juce::Graphics& g)
 
     // Legend.
     g.setColour (vuTextColour);
-    g.setFont (halvane::ui::sansFont (11.0f, juce::Font::bold));
-    g.drawText ("VU", static_cast<int> (m.pivotX - 14.0f), static_cast<int> (m.pivotY - 0.35f * r), 28, 14,
+    g.setFont (legendFont());
+    g.drawText ("VU", static_cast<int> (m.pivotX - 14.0f), static_cast<int> (m.pivotY - 0.35f * r), kLegendBoxWidth, kLegendBoxHeight,
                 juce::Justification::centred, false);
 
     // Needle: shadow, needle, brighter tip, pivot cap.
@@ -291,6 +297,26 @@ void NeedleVuMeter::paint (juce::Graphics& g)
 
     // Name.
     g.setColour (labelColour);
-    g.setFont (halvane::ui::sansFont (10.0f, juce::Font::bold));
-    g.drawText (label, 0, static_cast<int> (m.faceHeight + 1.0f), w, 16, juce::Justification::centred, false);
+    g.setFont (nameFont());
+    g.drawText (label, 0, static_cast<int> (m.faceHeight + 1.0f), w, kNameBoxHeight, juce::Justification::centred, false);
 }
+
+namespace
+{
+/** A bold text's font at the zoom a component is shown at: nominal, raised towards seven pixels on
+    screen as far as the text fits a box of the given size, less a pixel each way. */
+juce::Font raisedBoldFont (const juce::Component& component, const juce::String& text, float nominal, int boxWidth, int boxHeight)
+{
+    const auto zoom = juce::Component::getApproximateScaleFactorForComponent (&component);
+    const auto height = halvane::ui::legibleTextHeight (nominal, zoom, [&] (float h)
+    {
+        return h <= static_cast<float> (boxHeight - 2)
+               && halvane::ui::textWidth (halvane::ui::sansFont (h, juce::Font::bold), text) <= static_cast<float> (boxWidth - 2);
+    });
+    return halvane::ui::sansFont (height, juce::Font::bold);
+}
+} // namespace
+
+juce::Font NeedleVuMeter::legendFont() const { return raisedBoldFont (*this, "VU", 11.0f, kLegendBoxWidth, kLegendBoxHeight); }
+
+juce::Font NeedleVuMeter::nameFont() const { return raisedBoldFont (*this, label, 10.0f, getWidth(), kNameBoxHeight); }

@@ -101,6 +101,12 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** The fonts of the "VU" legend and of the name under the face at the zoom the meter is shown
+        at: bold 11 and 10 px at the design size, raised towards seven pixels on screen as far as
+        they fit their boxes. */
+    juce::Font legendFont() const;
+    juce::Font nameFont() const;
+
     // Written by the editor: label and referenceDb at setup, targetDb and needleDb by advance().
     float targetDb = halvane::vu::kMinVu;   // where the needle is heading, in VU
     float needleDb = halvane::vu::kMinVu;   // where the needle is drawn, in VU

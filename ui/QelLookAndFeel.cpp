@@ -107,6 +107,11 @@ bool isGroupButton (const juce::Button& button)
 {
     return button.getRadioGroupId() != 0;
 }
+/** Where a group button's text starts: right of its lamp and plate. */
+float groupTextLeft (float height) noexcept { return 1.2f * (height - 2.0f) + 14.0f; }
+
+/** The side of a switch's picture in a toggle of a height. */
+float toggleSwitchSide (float height) noexcept { return std::min (height, 36.0f); }
 } // namespace
 
 QelLookAndFeel::QelLookAndFeel()
@@ -239,18 +244,57 @@ void QelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button
 
     if (isGroupButton (button))
     {
-        const float x0 = 1.2f * (h - 2.0f) + 14.0f;   // right of the lamp and the plate
+        const float x0 = groupTextLeft (h);
         g.setColour (button.getToggleState() ? Colour (0xffd4a84b) : Colour (0xff787470));
         // One line, no ellipsis; a word wider than the room beside the lamp and plate ("PRCSN")
         // is set a little smaller rather than narrowed.
-        g.setFont (groupButtonFont (button.getButtonText(), w - x0));
+        g.setFont (buttonTextFont (button));
         g.drawText (button.getButtonText(), Rectangle<float> (x0, 0.0f, w - x0, h), juce::Justification::centredLeft, false);
         return;
     }
 
     g.setColour ((highlighted || button.getToggleState()) ? Colour (0xffd4a84b) : Colour (0xffc8c4bc));
-    g.setFont (editorFont (11.0f, true));
+    g.setFont (buttonTextFont (button));
     g.drawText (button.getButtonText(), Rectangle<float> (0.0f, 0.0f, w, h), juce::Justification::centred, false);
+}
+
+juce::Font QelLookAndFeel::buttonTextFont (const juce::Button& button)
+{
+    const auto w = static_cast<float> (button.getWidth());
+    const auto h = static_cast<float> (button.getHeight());
+    const auto text = button.getButtonText();
+
+    // The room the text has: beside the lamp and plate of a group button, beside the switch of a
+    // switch, the whole face of any other button; less a margin, so that a raised text keeps clear
+    // of the face's edge and of the next control.
+    float roomWidth = w - 8.0f;
+    juce::Font nominal = editorFont (11.0f, true);
+    if (dynamic_cast<const juce::ToggleButton*> (&button) != nullptr)
+    {
+        roomWidth = w - (toggleSwitchSide (h) + 24.0f) - 4.0f;
+        nominal = editorFont (10.0f, true);
+    }
+    else if (isGroupButton (button))
+    {
+        roomWidth = w - groupTextLeft (h) - 4.0f;
+        nominal = groupButtonFont (text, w - groupTextLeft (h));
+    }
+
+    // A neighbour that starts within the button's bounds (a switch's bounds may run under the next
+    // switch) ends the room.
+    if (const auto* parent = button.getParentComponent())
+    {
+        const auto textLeft = static_cast<float> (button.getX()) + w - 4.0f - roomWidth;
+        for (const auto* sibling : parent->getChildren())
+            if (sibling != &button && sibling->isVisible() && sibling->getY() < button.getBottom() && sibling->getBottom() > button.getY()
+                && static_cast<float> (sibling->getX()) > textLeft && sibling->getX() < button.getRight())
+                roomWidth = std::min (roomWidth, static_cast<float> (sibling->getX()) - textLeft - 4.0f);
+    }
+
+    const auto zoom = juce::Component::getApproximateScaleFactorForComponent (&button);
+    const auto height = legibleTextHeight (nominal.getHeight(), zoom, [&] (float candidate)
+                                           { return candidate <= h - 2.0f && textWidth (editorFont (candidate, true), text) <= roomWidth; });
+    return editorFont (height, true);
 }
 
 void QelLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool)
@@ -258,13 +302,13 @@ void QelLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& bu
     const auto w = static_cast<float> (button.getWidth());
     const auto h = static_cast<float> (button.getHeight());
     const bool on = button.getToggleState();
-    const float s = std::min (h, 36.0f);
+    const float s = toggleSwitchSide (h);
 
     drawFitted (g, on ? toggleLampLit : toggleLampUnlit, { 0.0f, h * 0.5f - 8.0f, 16.0f, 16.0f });
     drawFitted (g, on ? toggleOn : toggleOff, { 20.0f, h * 0.5f - s * 0.5f, s, s });
 
     g.setColour (on ? kAccentColour : kTextDimColour);
-    g.setFont (editorFont (10.0f, true));
+    g.setFont (buttonTextFont (button));
     g.drawText (button.getButtonText(), Rectangle<float> (s + 24.0f, 0.0f, w - (s + 24.0f), h),
                 juce::Justification::centredLeft, false);
 }

@@ -74,6 +74,11 @@ public:
     /** The font of a group button's text with a width to fit in: bold 10 px, or the largest
         half-pixel size down to 7 px at which the text fits (never narrowed). */
     static juce::Font groupButtonFont (const juce::String& text, float width);
+
+    /** The font of a button's or switch's text as drawn at the zoom the button is shown at: its
+        size at the design size (a group button's as groupButtonFont gives it), raised towards
+        kMinimumScreenTextHeight on screen as far as the text fits its room unsqueezed. */
+    static juce::Font buttonTextFont (const juce::Button& button);
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
                            float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
                            juce::Slider&) override;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -117,4 +118,28 @@ TEST (ChannelStripOrder, OrderIsIrrelevantWhenEitherStageIsOff)
     records = activeEqAndCompressor();
     records.eq.eqEnabled = false;
     EXPECT_EQ (throughStrip (records, true), throughStrip (records, false));
+}
+
+// The order table that runDSP walks and the manual's picture shows: every stage exactly once in
+// both orders, and the two orders differ only in where the equaliser and the compressor stand.
+TEST (ChannelStripOrder, OrderTableHoldsEveryStageOnceAndSwapsOnlyEqualiserAndCompressor)
+{
+    const auto eqFirst = chain::stageOrder (true);
+    const auto compFirst = chain::stageOrder (false);
+    for (const auto& order : { eqFirst, compFirst })
+        for (std::size_t s = 0; s < chain::kNumStages; ++s)
+            EXPECT_EQ (std::count (order.begin(), order.end(), static_cast<chain::Stage> (s)), 1) << "stage " << s;
+
+    const auto position = [] (const chain::StageOrder& order, chain::Stage stage)
+    { return std::find (order.begin(), order.end(), stage) - order.begin(); };
+    EXPECT_EQ (position (eqFirst, chain::Stage::equaliser) + 1, position (eqFirst, chain::Stage::compressor));
+    EXPECT_EQ (position (compFirst, chain::Stage::compressor) + 1, position (compFirst, chain::Stage::equaliser));
+    for (std::size_t i = 0; i < chain::kNumStages; ++i)
+    {
+        if (eqFirst[i] != chain::Stage::equaliser && eqFirst[i] != chain::Stage::compressor)
+        {
+            EXPECT_EQ (eqFirst[i], compFirst[i]) << "position " << i;
+        }
+    }
+    EXPECT_EQ (eqFirst, chain::kEqFirstOrder);
 }

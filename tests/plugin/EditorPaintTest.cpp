@@ -7,12 +7,16 @@
 #include "plugin/PanelPainting.h"
 #include "tests/ui/ImageSupport.h"
 #include "ui/Fonts.h"
+#include "ui/QelLookAndFeel.h"
 #include "ui/Palette.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <map>
 #include <vector>
 
 using halvane::test::EditorTest;
@@ -153,7 +157,7 @@ TEST_F (EditorPaint, KnobScalesAreDrawnAtTheirKnobsStrength)
             knobIndex += dynamic_cast<juce::Slider*> (child) != nullptr ? 1u : 0u;
         }
         int count = 0;
-        const auto scales = editor->knobScales (halvane::panel::knobScaleFont());   // kept: the loop reads into it
+        const auto scales = editor->knobScales();   // kept: the loop reads into it
         for (const auto& tick : scales[knobIndex])
             count += halvane::test::countPixels (image, tick.labelBox, [] (juce::Colour c) { return brightness (c) > 0.45f; });
         return count;
@@ -178,74 +182,133 @@ TEST_F (EditorPaint, KnobScalesAreDrawnAtTheirKnobsStrength)
     }
 }
 
-TEST_F (EditorPaint, KnobScaleLabelsTouchNoOtherTextTickOrKnob)
+namespace
 {
-    // Every knob's scale numbers, as the panel prints them, keep clear of every other number and
-    // caption, of every tick (a tick beside a number reads as a sign) and of every knob with its
-    // well. Checked in design coordinates with the clearances the layout keeps (2 px between
-    // glyphs, 3 px from a tick's centre line), which leave a pixel at half size.
+/** The texts that stay under kMinimumScreenTextHeight on screen at a zoom because a larger size
+    would bring them within the clearances of a neighbour (measured; see the size table). */
+bool isKnownSmall (int width, const juce::String& owner, const juce::String& text)
+{
+    struct Small { int width; const char* owner; const char* text; };   // text nullptr: all of the owner's
+    static const Small kSmall[] = {
+        // 75 %: the VCA knobs' and the limiter's scales sit tight between their neighbours.
+        { 1080, "compRatioKnob", nullptr }, { 1080, "compAttackKnob", nullptr }, { 1080, "compReleaseKnob", nullptr },
+        { 1080, "limiterCeilingKnob", nullptr }, { 1080, "limiterReleaseKnob", nullptr },
+        // 50 %: the scales of these knobs, and a few captions and printed texts.
+        { 720, "compRatioKnob", nullptr }, { 720, "compAttackKnob", nullptr }, { 720, "compReleaseKnob", nullptr },
+        { 720, "limiterCeilingKnob", nullptr }, { 720, "limiterReleaseKnob", nullptr },
+        { 720, "compInputKnob", nullptr }, { 720, "compThresholdKnob", nullptr }, { 720, "compOutputKnob", nullptr },
+        { 720, "compMixKnob", nullptr }, { 720, "msMidGainKnob", nullptr }, { 720, "msSideGainKnob", nullptr },
+        { 720, "eqLmFreqKnob", nullptr }, { 720, "eqLmGainKnob", nullptr }, { 720, "eqLmQKnob", nullptr },
+        { 720, "eqHmFreqKnob", nullptr }, { 720, "eqHmGainKnob", nullptr }, { 720, "eqHmQKnob", nullptr },
+        { 720, "compReleaseLabel", nullptr }, { 720, "temperatureLabel", nullptr }, { 720, "matchGainLabel", nullptr },
+        { 720, "panel", "OPT LEVELER" }, { 720, "panel", "Analog Modeling Powered by Tavrin" },
+    };
+    for (const auto& small : kSmall)
+        if (small.width == width && owner == small.owner && (small.text == nullptr || text == small.text))
+            return true;
+    return false;
+}
+} // namespace
+
+TEST_F (EditorPaint, TextsTouchNoOtherTextTickOrKnobAtEveryZoom)
+{
+    // Every knob's scale numbers, as the panel prints them at each zoom, keep clear of every other
+    // number and caption, of every tick (a tick beside a number reads as a sign) and of every knob
+    // with its well; the captions and printed texts keep clear of each other and of the wells.
+    // Checked in design coordinates with the clearances the layout keeps (2 px between glyphs,
+    // 3 px from a tick's centre line), which leave a pixel at half size. With
+    // HALVANE_TEXT_SIZE_TABLE=1 it prints every text's height on screen at each zoom.
     namespace panel = halvane::panel;
-    const auto font = panel::knobScaleFont();
-    const auto scales = editor->knobScales (font);
-
-    struct Text { juce::String owner, text; juce::Rectangle<float> ink; bool onScale; };
-    struct Well { juce::String owner; juce::Point<float> centre; float radius; };
-    std::vector<Text> texts;
-    std::vector<std::pair<juce::String, juce::Line<float>>> ticks;
-    std::vector<Well> wells;
-
-    size_t knobIndex = 0;
-    for (auto* child : editor->getContent().getChildren())
+    struct Zoom { int width, height; };
+    for (const auto zoom : { Zoom { 1440, 800 }, Zoom { 1080, 600 }, Zoom { 720, 400 } })
     {
-        if (dynamic_cast<juce::Slider*> (child) != nullptr)
-        {
-            const auto id = child->getComponentID();
-            const auto parameter = static_cast<halvane::params::Index> (
-                halvane::params::indexOf (id.upToLastOccurrenceOf ("Knob", false, false).toRawUTF8()));
-            const auto marks = panel::ticksFor (parameter);
-            ASSERT_LT (knobIndex, scales.size());
-            ASSERT_EQ (scales[knobIndex].size(), static_cast<size_t> (marks.count)) << id;
+        editor->setSize (zoom.width, zoom.height);
+        const auto scale = static_cast<float> (zoom.width) / 1440.0f;
+        SCOPED_TRACE (juce::String (zoom.width) + " x " + juce::String (zoom.height));
 
-            const auto b = child->getBounds().toFloat();
-            const auto side = std::min (b.getWidth(), b.getHeight());
-            wells.push_back ({ id, { b.getCentreX(), b.getY() + side / 2.0f }, side / 2.0f + 2.0f });
-            for (int i = 0; i < marks.count; ++i)
+        const auto scales = editor->knobScales();
+
+        struct Text { juce::String owner, text; juce::Rectangle<float> ink; bool onScale; float height; };
+        struct Well { juce::String owner; juce::Point<float> centre; float radius; };
+        std::vector<Text> texts;
+        std::vector<std::pair<juce::String, juce::Line<float>>> ticks;
+        std::vector<Well> wells;
+
+        size_t knobIndex = 0;
+        for (auto* child : editor->getContent().getChildren())
+        {
+            if (dynamic_cast<juce::Slider*> (child) != nullptr)
             {
-                const auto& tick = scales[knobIndex][static_cast<size_t> (i)];
-                texts.push_back ({ id, marks.marks[i].label,
-                                   halvane::ui::inkBounds (font, marks.marks[i].label, tick.labelBox.toFloat(), juce::Justification::centred), true });
-                ticks.push_back ({ id, tick.line });
+                const auto id = child->getComponentID();
+                const auto parameter = static_cast<halvane::params::Index> (
+                    halvane::params::indexOf (id.upToLastOccurrenceOf ("Knob", false, false).toRawUTF8()));
+                const auto marks = panel::ticksFor (parameter);
+                const auto font = editor->knobScaleFontOf (knobIndex);
+                ASSERT_LT (knobIndex, scales.size());
+                ASSERT_EQ (scales[knobIndex].size(), static_cast<size_t> (marks.count)) << id;
+
+                const auto b = child->getBounds().toFloat();
+                const auto side = std::min (b.getWidth(), b.getHeight());
+                wells.push_back ({ id, { b.getCentreX(), b.getY() + side / 2.0f }, side / 2.0f + 2.0f });
+                for (int i = 0; i < marks.count; ++i)
+                {
+                    const auto& tick = scales[knobIndex][static_cast<size_t> (i)];
+                    texts.push_back ({ id, marks.marks[i].label,
+                                       halvane::ui::inkBounds (font, marks.marks[i].label, tick.labelBox.toFloat(), juce::Justification::centred),
+                                       true, font.getHeight() });
+                    ticks.push_back ({ id, tick.line });
+                }
+                ++knobIndex;
             }
-            ++knobIndex;
-        }
-        else if (const auto* caption = dynamic_cast<juce::Label*> (child))
-        {
-            texts.push_back ({ child->getComponentID(), caption->getText(),
-                               halvane::ui::inkBounds (caption->getFont(), caption->getText(), caption->getBounds().toFloat(),
-                                                       caption->getJustificationType()), false });
-        }
-    }
-    ASSERT_EQ (knobIndex, 29u);
-
-    for (size_t i = 0; i < texts.size(); ++i)
-    {
-        const auto& label = texts[i];
-        if (! label.onScale)
-            continue;
-        const auto name = label.owner + " '" + label.text + "'";
-
-        for (size_t j = 0; j < texts.size(); ++j)
-        {
-            if (j != i)
+            else if (const auto* caption = dynamic_cast<juce::Label*> (child); caption != nullptr && caption->isVisible())
             {
-                EXPECT_GE (panel::gapBetween (label.ink, texts[j].ink), panel::kLabelClearance)
+                texts.push_back ({ child->getComponentID(), caption->getText(),
+                                   halvane::ui::inkBounds (caption->getFont(), caption->getText(), caption->getBounds().toFloat(),
+                                                           caption->getJustificationType()),
+                                   false, caption->getFont().getHeight() });
+            }
+        }
+        ASSERT_EQ (knobIndex, 29u);
+
+        // The printed texts of the plates.
+        std::vector<panel::PanelText> printed;
+        for (const auto& [plate, title] : { std::pair<juce::Rectangle<int>, const char*> { { 12, 10, 1416, 200 }, "VU METER" },
+                                            { { 12, 216, 300, 278 }, "TUBE INPUT" }, { { 318, 216, 130, 278 }, "OPT LEVELER" },
+                                            { { 454, 216, 974, 278 }, "PARAMETRIC EQ" }, { { 12, 500, 700, 280 }, "COMPRESSOR - VARI-MU" },
+                                            { { 718, 500, 150, 280 }, "TUBE SAT" }, { { 874, 500, 160, 280 }, "LIMITER" },
+                                            { { 1040, 500, 150, 280 }, "M/S" }, { { 1196, 500, 232, 280 }, "OUTPUT" } })
+            printed.push_back (panel::sectionTitle (plate, title, scale));
+        for (const auto& group : { panel::titleBandTexts (scale), panel::eqBandCaptions (scale), panel::footerTexts ("0.1.0", scale) })
+            printed.insert (printed.end(), group.begin(), group.end());
+        for (const auto& t : printed)
+            texts.push_back ({ "panel", t.text, halvane::ui::inkBounds (t.font, t.text, t.box.toFloat(), t.justification), false,
+                               t.font.getHeight() });
+
+        for (size_t i = 0; i < texts.size(); ++i)
+        {
+            const auto& label = texts[i];
+            const auto name = label.owner + " '" + label.text + "'";
+            // Every text is at least as large as at the design size, and at least
+            // kMinimumScreenTextHeight on screen except where it would not fit (the exceptions below).
+            EXPECT_GE (label.height + 1e-3f, label.onScale ? panel::kKnobScaleHeight : 7.0f) << name;
+            if (! isKnownSmall (zoom.width, label.owner, label.text))
+            {
+                EXPECT_GE (label.height * scale, panel::kMinimumScreenTextHeight - 0.01f) << name << " on screen";
+            }
+            if (std::getenv ("HALVANE_TEXT_SIZE_TABLE") != nullptr)
+                std::cout << zoom.width << "x" << zoom.height << "  " << juce::String (label.height * scale, 2) << " px  "
+                          << (label.height * scale < panel::kMinimumScreenTextHeight - 0.01f ? "SMALL  " : "       ") << name << "\n";
+
+            for (size_t j = i + 1; j < texts.size(); ++j)
+                EXPECT_GE (panel::gapBetween (label.ink, texts[j].ink), label.onScale || texts[j].onScale ? panel::kLabelClearance : 1.0f)
                     << name << " and " << texts[j].owner << " '" << texts[j].text << "'";
-            }
+            for (const auto& well : wells)
+                EXPECT_GE (panel::gapBetween (label.ink, { well.centre, well.centre }), well.radius + 1.0f) << name << " and " << well.owner;
+            if (! label.onScale)
+                continue;
+            for (const auto& [owner, line] : ticks)
+                EXPECT_GE (panel::gapBetween (line, label.ink), panel::kLabelTickClearance) << name << " and a tick of " << owner;
         }
-        for (const auto& [owner, line] : ticks)
-            EXPECT_GE (panel::gapBetween (line, label.ink), panel::kLabelTickClearance) << name << " and a tick of " << owner;
-        for (const auto& well : wells)
-            EXPECT_GE (panel::gapBetween (label.ink, { well.centre, well.centre }), well.radius + 1.0f) << name << " and " << well.owner;
     }
 }
 
@@ -336,4 +399,99 @@ TEST_F (EditorPaint, HeldKnobShowsItsReadoutAboveIt)
     EXPECT_EQ (pixelsNear (before, readoutArea, halvane::ui::kAccentColour, 30), 0);
     EXPECT_GT (pixelsNear (held, readoutArea, halvane::ui::kAccentColour, 30), 20);
     EXPECT_EQ (pixelsNear (released, readoutArea, halvane::ui::kAccentColour, 30), 0);
+}
+
+namespace
+{
+/** The buttons and switches whose texts stay under seven pixels on screen at a zoom: their room
+    beside the lamp and plate, or up to the next control, is too narrow (measured). */
+bool isKnownSmallButton (int width, const juce::String& componentId)
+{
+    static const std::pair<int, const char*> kSmall[] = {
+        { 1080, "msModeButtons1" },
+        { 720, "msModeButtons0" }, { 720, "msModeButtons1" }, { 720, "outTransformerButtons0" }, { 720, "outTransformerButtons1" },
+        { 720, "outTransformerButtons2" }, { 720, "oversampleButtons0" }, { 720, "compTypeToggle" }, { 720, "compScHpfToggle" },
+        { 720, "eqCompOrderToggle" }, { 720, "compStereoLinkToggle" }, { 720, "eqEnabledToggle" }, { 720, "optLevelerEnabledToggle" },
+        { 720, "zoomButtons0" }, { 720, "zoomButtons1" }, { 720, "zoomButtons2" },
+    };
+    for (const auto& [w, id] : kSmall)
+        if (w == width && componentId == id)
+            return true;
+    return false;
+}
+} // namespace
+
+TEST_F (EditorPaint, ButtonAndSwitchTextsReachSevenPixelsWhereTheyFitAndKeepOffTheirNeighbours)
+{
+    // At each zoom every button's and switch's text is drawn at least as large as at the design
+    // size, reaches seven pixels on screen unless its room is too narrow, and stays within its
+    // button and short of a neighbour that starts inside the button's bounds.
+    std::map<juce::String, float> designHeights;
+    struct Zoom { int width, height; };
+    for (const auto zoom : { Zoom { 1440, 800 }, Zoom { 1080, 600 }, Zoom { 720, 400 } })
+    {
+        editor->setSize (zoom.width, zoom.height);
+        const auto scale = static_cast<float> (zoom.width) / 1440.0f;
+        auto& content = editor->getContent();
+        for (auto* child : content.getChildren())
+        {
+            const auto* button = dynamic_cast<juce::Button*> (child);
+            if (button == nullptr || ! button->isVisible() || button->getButtonText().isEmpty())
+                continue;
+            const auto id = button->getComponentID() + " '" + button->getButtonText() + "'";
+            SCOPED_TRACE (juce::String (zoom.width) + " x " + juce::String (zoom.height) + ": " + id);
+
+            const auto font = halvane::ui::QelLookAndFeel::buttonTextFont (*button);
+            const auto h = static_cast<float> (button->getHeight());
+            const bool toggle = dynamic_cast<const juce::ToggleButton*> (button) != nullptr;
+            const bool group = button->getRadioGroupId() != 0;
+            const float textLeft = toggle ? std::min (h, 36.0f) + 24.0f : group ? 1.2f * (h - 2.0f) + 14.0f : 0.0f;
+            const auto width = halvane::ui::textWidth (font, button->getButtonText());
+            const auto textRight = static_cast<float> (button->getX()) + (toggle || group ? textLeft + width
+                                                                                          : (static_cast<float> (button->getWidth()) + width) / 2.0f);
+
+            EXPECT_LE (textRight, static_cast<float> (button->getRight()));
+            for (const auto* other : content.getChildren())
+                if (other != child && other->isVisible() && other->getY() < button->getBottom() && other->getBottom() > button->getY()
+                    && other->getX() > button->getX() + static_cast<int> (textLeft) && other->getX() < button->getRight())
+                {
+                    EXPECT_LE (textRight, static_cast<float> (other->getX()) - 2.0f) << other->getComponentID();
+                }
+
+            if (scale == 1.0f)
+                designHeights[id] = font.getHeight();
+            else
+            {
+                EXPECT_GE (font.getHeight(), designHeights[id]) << "never smaller than at the design size";
+                if (! isKnownSmallButton (zoom.width, button->getComponentID()))
+                {
+                    EXPECT_GE (font.getHeight() * scale, halvane::ui::kMinimumScreenTextHeight - 0.01f);
+                }
+                if (std::getenv ("HALVANE_TEXT_SIZE_TABLE") != nullptr)
+                    std::cout << zoom.width << "x" << zoom.height << "  " << juce::String (font.getHeight() * scale, 2) << " px  " << id << "\n";
+            }
+        }
+    }
+}
+
+TEST_F (EditorPaint, MeterNamesAndLegendsGrowAtSmallerZooms)
+{
+    // The meters' names (bold 10 at the design size) reach seven pixels on screen at every zoom;
+    // the "VU" legend (bold 11) as far as its 14-unit box allows: six pixels at half size.
+    struct Case { int width, height; float nameOnScreen, legendOnScreen; };
+    for (const auto c : { Case { 1440, 800, 10.0f, 11.0f }, Case { 1080, 600, 7.5f, 8.25f }, Case { 720, 400, 7.0f, 6.0f } })
+    {
+        editor->setSize (c.width, c.height);
+        const auto scale = static_cast<float> (c.width) / 1440.0f;
+        int meters = 0;
+        for (auto* child : editor->getContent().getChildren())
+            if (const auto* meter = dynamic_cast<NeedleVuMeter*> (child))
+            {
+                EXPECT_NEAR (meter->nameFont().getHeight() * scale, c.nameOnScreen, 0.13f) << meter->label << " at " << c.width;
+                EXPECT_NEAR (meter->legendFont().getHeight() * scale, c.legendOnScreen, 0.13f) << meter->label << " at " << c.width;
+                EXPECT_LE (halvane::ui::textWidth (meter->nameFont(), meter->label), static_cast<float> (meter->getWidth()));
+                ++meters;
+            }
+        EXPECT_EQ (meters, 4);
+    }
 }

@@ -523,3 +523,29 @@ TEST (PanelHairlines, SnappedOntoWholePixelsAtEveryScale)
         EXPECT_EQ (panel::snappedHairline (slanted, 1.0f, scale).line.getStart(), slanted.getStart());
     }
 }
+
+TEST (PanelTextSizes, RaisedTowardsSevenScreenPixelsAsFarAsTheyFit)
+{
+    // nominal height, zoom, largest height that fits (0: none), expected design height
+    struct Case { float nominal, scale, fitsUpTo, expected; };
+    const Case cases[] = {
+        { 9.0f, 1.0f, 100.0f, 9.0f },     // design size: as drawn
+        { 9.0f, 0.75f, 100.0f, 9.5f },    // 7 / 0.75 = 9.33, on the quarter-pixel grid
+        { 9.0f, 0.5f, 100.0f, 14.0f },    // half size: twice the screen height
+        { 9.0f, 0.5f, 11.1f, 11.0f },     // only as far as it fits
+        { 9.0f, 0.5f, 0.0f, 9.0f },       // nothing larger fits: never below the design size
+        { 22.0f, 0.5f, 100.0f, 22.0f },   // large enough already
+        { 9.0f, 0.0f, 100.0f, 9.0f },     // no zoom known
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<float> tried;
+        const auto height = panel::legibleTextHeight (c.nominal, c.scale, [&] (float h) { tried.push_back (h); return h <= c.fitsUpTo; });
+        EXPECT_FLOAT_EQ (height, c.expected) << c.nominal << " at " << c.scale;
+        EXPECT_TRUE (std::is_sorted (tried.rbegin(), tried.rend())) << "largest first";
+        for (const auto h : tried)
+            EXPECT_GT (h, c.nominal);
+    }
+    EXPECT_FLOAT_EQ (panel::raisedTextClearance (0.5f), 4.0f);     // two screen pixels
+    EXPECT_FLOAT_EQ (panel::raisedTextClearance (1.0f), panel::kLabelClearance);
+}
