@@ -438,7 +438,7 @@ void HalvaneEditor::setupLoudnessMatch()
     matchGainLabel.setComponentID ("matchGainLabel");
     matchGainLabel.setTitle ("Loudness match gain");
     matchGainLabel.setJustificationType (juce::Justification::centred);
-    matchGainLabel.setFont (juce::Font (11.0f));
+    matchGainLabel.setFont (editorFont (11.0f));
     matchGainLabel.setColour (juce::Label::backgroundColourId, kButtonBodyColour);
     matchGainLabel.setColour (juce::Label::outlineColourId, kSectionLineCol);
     content.addAndMakeVisible (matchGainLabel);

@@ -19,7 +19,7 @@ public:
         auto& laf = getLookAndFeel();
         laf.drawButtonBackground (g, *this, findColour (buttonColourId), highlighted, down);
 
-        const auto area = getLocalBounds().toFloat().reduced (getHeight() * 0.28f);
+        const auto area = getLocalBounds().toFloat().reduced (getHeight() * 0.2f);
         const float size = std::min (area.getWidth(), area.getHeight());
         const auto box = juce::Rectangle<float> (size, size).withCentre (area.getCentre());
 
