@@ -63,7 +63,8 @@ void fillMusic (juce::AudioBuffer<float>& buffer, juce::int64 start)
     }
 }
 
-enum class Settings { defaults, everyStage };
+/** defaults, every stage on, or the defaults with the matched-loudness compare (MATCH) on. */
+enum class Settings { defaults, everyStage, loudnessMatch };
 /** A 440 Hz tone whose level falls exponentially from `from` to `to` over `length` frames. */
 void fillDecay (juce::AudioBuffer<float>& buffer, juce::int64 start, juce::int64 length, double from, double to)
 {
@@ -96,6 +97,7 @@ void processBlockBenchmark (benchmark::State& state, Settings settings, Signal s
     setPlain (processor, params::oversample, static_cast<float> (oversample));
     if (settings == Settings::everyStage)
         activateEveryStage (processor);
+    processor.setLoudnessMatch (settings == Settings::loudnessMatch);
     processor.setRateAndBufferSizeDetails (kRate, blockSize);
     processor.prepareToPlay (kRate, blockSize);
 
@@ -179,6 +181,7 @@ BENCHMARK (oversamplerRoundTrip)->ArgNames ({ "factor", "block" })->Args ({ 2, 5
 
 BENCHMARK_CAPTURE (processBlockBenchmark, defaults, Settings::defaults, Signal::music)->Apply (oversamplingAndBlockSizes);
 BENCHMARK_CAPTURE (processBlockBenchmark, everyStage, Settings::everyStage, Signal::music)->Apply (oversamplingAndBlockSizes);
+BENCHMARK_CAPTURE (processBlockBenchmark, loudnessMatch, Settings::loudnessMatch, Signal::music)->Apply (oversamplingAndBlockSizes);
 BENCHMARK_CAPTURE (processBlockBenchmark, silence, Settings::defaults, Signal::silence)->Apply (oversamplingAndBlockSizes);
 BENCHMARK_CAPTURE (processBlockBenchmark, decay, Settings::defaults, Signal::decay)->Apply (oversamplingAndBlockSizes);
 BENCHMARK_CAPTURE (processBlockBenchmark, everyStageDecay, Settings::everyStage, Signal::decay)->Apply (oversamplingAndBlockSizes);
