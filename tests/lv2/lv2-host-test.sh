@@ -152,13 +152,33 @@ print(m.group(1) if m else "")
 PYTHON
 }
 
+editor_or_exit() {   # editor_or_exit PID: true once the editor is shown or the process has ended
+    editor_window > /dev/null || ! kill -0 "$1" 2> /dev/null
+}
+
 run_gtk() {   # run_gtk LOG [JALV.GTK3 OPTIONS...]: starts jalv.gtk3, waits for the editor
-    local log=$1; shift
-    jalv.gtk3 "$@" "$URI" > "$work/$log.out" 2> "$work/$log.err" &
-    gtk_pid=$!
-    pids+=($gtk_pid)
-    wait_for 30 editor_window > /dev/null || { echo "no editor window:" >&2; cat "$work/$log.err" >&2; return 1; }
-    sleep 2   # the first paint
+    # jalv.gtk3 now and then fails at start with "Cannot open display:" right after another one
+    # was closed (it happens as well with other plug-ins' UIs, e.g. x42 darc): it is started again
+    # then, up to three times. Any other failure fails the test.
+    local log=$1 attempt; shift
+    for attempt in 1 2 3; do
+        jalv.gtk3 "$@" "$URI" > "$work/$log.out" 2> "$work/$log.err" &
+        gtk_pid=$!
+        pids+=($gtk_pid)
+        wait_for 30 editor_or_exit "$gtk_pid" || true
+        if kill -0 "$gtk_pid" 2> /dev/null; then
+            editor_window > /dev/null || break
+            sleep 2   # the first paint
+            return 0
+        fi
+        grep -q "Cannot open display" "$work/$log.err" || break
+        wait "$gtk_pid" 2> /dev/null || true
+        echo "jalv.gtk3 could not open the display (attempt $attempt); starting it again" >&2
+        sleep 1
+    done
+    echo "no editor window:" >&2
+    cat "$work/$log.err" >&2
+    return 1
 }
 
 stop_gtk() { kill "$gtk_pid" 2>/dev/null || true; wait "$gtk_pid" 2>/dev/null || true; }
