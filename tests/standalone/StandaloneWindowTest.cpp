@@ -28,6 +28,12 @@ class XConnection
 public:
     XConnection() : display (XOpenDisplay (nullptr))
     {
+        // The window tree is walked while the application creates and destroys windows: a window
+        // that goes between the listing and the question about it gives BadWindow, which Xlib's
+        // default handler answers by ending the process. Such a window is simply not the one
+        // searched for.
+        previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
         // A window manager creates the protocol atoms; JUCE looks them up only if they exist, so
         // on a bare virtual server (no window manager) a window opened before they exist would
         // not take part in WM_DELETE_WINDOW. This connection keeps them alive for the test.
@@ -38,6 +44,7 @@ public:
     {
         if (display != nullptr)
             XCloseDisplay (display);
+        XSetErrorHandler (previousHandler);
     }
     XConnection (const XConnection&) = delete;
     XConnection& operator= (const XConnection&) = delete;
@@ -90,6 +97,7 @@ private:
     }
 
     Display* display;
+    XErrorHandler previousHandler = nullptr;
 };
 
 /** The editor drawn off screen in this process after its first tick: what the window must show. */
