@@ -653,7 +653,7 @@ void HalvaneEditor::paint (juce::Graphics& g)
 
 void HalvaneEditor::resized()
 {
-    const float scale = editor::contentScaleForWidth (getWidth());
+    const float scale = editor::contentScaleFor (getWidth(), getHeight());
     content.setTransform (juce::AffineTransform::scale (scale));
     content.setBounds (0, 0, editor::kDesignWidth, editor::kDesignHeight);
 
@@ -786,7 +786,7 @@ void HalvaneEditor::paintKnobScales (juce::Graphics& g)
 
 float HalvaneEditor::contentScale() const noexcept
 {
-    return editor::contentScaleForWidth (getWidth());
+    return editor::contentScaleFor (getWidth(), getHeight());
 }
 
 void HalvaneEditor::fitTextsToZoom()
@@ -973,17 +973,9 @@ std::optional<params::Index> parameterOfControl (const juce::String& componentId
 }
 
 /** A parameter's current value as the panel would state it, with its unit. */
-juce::String valueWithUnit (const juce::RangedAudioParameter& parameter, params::Index index)
+juce::String valueWithUnit (const juce::RangedAudioParameter& parameter)
 {
-    const auto text = panel::knobReadout (&parameter, parameter.getCurrentValueAsText());
-    switch (params::info (index).unit)
-    {
-        case params::Unit::decibel: return text + " dB";
-        case params::Unit::hertz: return text + " Hz";
-        case params::Unit::celsius: return text + " C";
-        case params::Unit::none: break;
-    }
-    return text;
+    return panel::knobReadout (&parameter, parameter.getCurrentValueAsText());
 }
 } // namespace
 

@@ -1,7 +1,9 @@
 #include "plugin/PluginProcessor.h"
 
 #include "plugin/FactoryPresets.h"
+#include "plugin/KnobLaws.h"
 #include "plugin/MeterMath.h"
+#include "plugin/ValueParser.h"
 #include "plugin/PluginEditor.h"
 
 #include <cmath>
@@ -87,11 +89,26 @@ juce::AudioProcessorValueTreeState::ParameterLayout HalvaneProcessor::createPara
         switch (info.kind)
         {
             case params::Kind::floating:
+            {
+                // Hosts show and read the panel's texts ("-20.0 dB", "4.0:1", "300 ms"), not the
+                // knobs' 0..1; a text that is not a value for the parameter reads as its default.
+                const auto index = static_cast<params::Index> (&info - params::kParameters.data());
+                const auto attributes = juce::AudioParameterFloatAttributes()
+                    .withStringFromValueFunction ([index] (float value, int maximumLength)
+                    {
+                        const auto text = juce::String::fromUTF8 (halvane::knoblaw::shownText (index, value).c_str());
+                        return maximumLength > 0 ? text.substring (0, maximumLength) : text;
+                    })
+                    .withValueFromStringFunction ([index] (const juce::String& text)
+                    {
+                        return halvane::parseTypedValue (index, text.toStdString()).value_or (params::info (index).defaultValue);
+                    });
                 list.push_back (std::make_unique<juce::AudioParameterFloat> (
                     pid, info.name,
                     juce::NormalisableRange<float> (info.minimum, info.maximum, info.interval, info.skew, false),
-                    info.defaultValue));
+                    info.defaultValue, attributes));
                 break;
+            }
 
             case params::Kind::choice:
             {
