@@ -27,6 +27,13 @@ HalvaneProcessor::HalvaneProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "PARAMETERS", createParameterLayout())
 {
+    // The parameter state copies the parameters' values into its tree on a timer of its own (every
+    // 50 to 500 ms, on the message thread, for as long as the instance lives). Here the tree is only
+    // ever read through copyState(), which copies them first, so the timer has nothing to do: it is
+    // stopped, and an idle instance (no editor open) wakes no thread. The timer is a private base
+    // of the parameter state; the cast reaches it as the language allows for an unambiguous base.
+    ((juce::Timer&) apvts).stopTimer();
+
     for (int i = 0; i < params::count; ++i)
     {
         auto* parameter = apvts.getParameter (params::kParameters[static_cast<size_t> (i)].id);

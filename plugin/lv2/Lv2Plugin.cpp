@@ -119,7 +119,6 @@ PluginInstance::PluginInstance (double rate, const LV2_Feature* const* features)
     for (int i = 0; i < params::count; ++i)
         lastPortValues[static_cast<size_t> (i)] = defaultPortValue (i);
     processor->setRateAndBufferSizeDetails (sampleRate, maxBlockSize);
-    messages::instanceCreated();
 }
 
 PluginInstance::~PluginInstance()
@@ -128,7 +127,6 @@ PluginInstance::~PluginInstance()
     // the messages, the thread destroying the instance takes that role.
     messages::adoptIfUnattended();
     processor.reset();
-    messages::instanceDestroyed();
 }
 
 void PluginInstance::connectPort (std::uint32_t port, void* data) noexcept
