@@ -9,6 +9,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/WindowManagerAtoms.h"
+
 #include <X11/Xlib.h>   // after the test framework, whose names Xlib's macros (None, Bool) would take
 
 #include <algorithm>
@@ -81,12 +83,6 @@ public:
         display = XOpenDisplay (nullptr);
         if (display == nullptr)
             throw std::runtime_error ("no display");
-        // The atoms every desktop has (a host's toolkit and window manager make them); the framework
-        // sets window properties with them and expects them to exist.
-        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
-                                  "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE",
-                                  "_NET_WM_STATE_HIDDEN" })
-            XInternAtom (display, name, False);
         parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1440, 800, 0, 0, 0);
         XMapWindow (display, parent);
         XSync (display, False);
@@ -128,6 +124,7 @@ TEST (Lv2Ui, AfterTheEditorClosedNothingOfOursWakesBetweenBlocks)
     const LV2UI_Descriptor* descriptor = descriptorOf (0);
     ASSERT_NE (descriptor, nullptr);
 
+    const halvane::test::WindowManagerAtoms atoms;
     UiHost host (w);
     LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance) };
     LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (host.parent) };
