@@ -64,13 +64,15 @@ sample > "$work/before"
 sleep "$seconds"
 sample > "$work/after"
 
-# Each jalv's JACK process thread, which runs the plug-in's audio callback, is its busiest thread.
+# Each jalv's JACK process thread, which runs the plug-in's audio callback, is its busiest thread
+# other than its main thread: with a UI open the main (GTK) thread runs the UI and wakes more often
+# than the audio callback, and was once counted as the callback for that reason.
 awk -v s="$seconds" -v hz="$(getconf CLK_TCK)" -v n="$instances" -v ui="$ui" -v uri="$uri" '
     NR == FNR { w0[$2] = $4; c0[$2] = $5; next }
     {
         w = ($4 - w0[$2]) / s; c = 100 * ($5 - c0[$2]) / hz / s
         total += w; cpu += c
-        if (w > busiest[$1]) { busiest[$1] = w; busiestCpu[$1] = c; busiestTid[$1] = $2 }
+        if ($2 != $1 && w > busiest[$1]) { busiest[$1] = w; busiestCpu[$1] = c; busiestTid[$1] = $2 }
         wake[$2] = w; load[$2] = c; name[$2] = $3; owner[$2] = $1
     }
     END {
