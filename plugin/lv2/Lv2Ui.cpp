@@ -188,6 +188,11 @@ public:
         {
             --hintChecksLeft;
             keepSizeHints();
+            // A host that has not given our window the chosen size a moment after it was asked
+            // (GTK hosts never shrink or grow for a plug-in; Ardour restores the size its window
+            // had last time) has its window resized to take it.
+            if (juce::Time::getMillisecondCounter() - lastSizeChangeMs >= kHostGraceMs)
+                fitHostWindow();
         }
         return 0;
     }
@@ -244,13 +249,12 @@ private:
         chosenSize = { editor->getWidth(), editor->getHeight() };
         setWindowSize (chosenSize);
         publishSize();
-        fitHostWindow();
     }
 
     /** The host gave our window a size: the editor as large as fits, up to the chosen size. */
     void showAtHostSize()
     {
-        hintChecksLeft = kHintChecks;
+        noteSizeChange();
         const auto area = window.getLocalBounds();
         const auto fit = std::min ({ 1.0, static_cast<double> (area.getWidth()) / chosenSize.x,
                                      static_cast<double> (area.getHeight()) / chosenSize.y });
@@ -260,13 +264,18 @@ private:
             const juce::ScopedValueSetter<bool> hostSize (layingOut, true);
             editor->setBounds (juce::Rectangle<int> (width, height).withCentre (area.getCentre()));
         }
-        if (area.getWidth() > chosenSize.x || area.getHeight() > chosenSize.y)
-            fitHostWindow();
+    }
+
+    /** Size checks for about a second from now: our hints kept, the host's window fitted. */
+    void noteSizeChange()
+    {
+        hintChecksLeft = kHintChecks;
+        lastSizeChangeMs = juce::Time::getMillisecondCounter();
     }
 
     void setWindowSize (juce::Point<int> size)
     {
-        hintChecksLeft = kHintChecks;
+        noteSizeChange();
         const juce::ScopedValueSetter<bool> ours (settingWindowSize, true);
         window.setSize (size.x, size.y);
         const juce::ScopedValueSetter<bool> hostSize (layingOut, true);
@@ -284,8 +293,8 @@ private:
     /** Our window's size hints: the smallest and largest zoom, and the chosen size as the size the
         window is meant to have (hosts that embed through GTK read them as the smallest and natural
         size). The framework writes hints of its own whenever it moves or resizes the window or
-        first paints it (the window's current size), which would pin the host's window to it: for a
-        few idle calls after each change ours are checked and written again. */
+        first paints it (the window's current size), which would pin the host's window to it: for
+        about a second after opening and after each change ours are checked and written again. */
     void keepSizeHints()
     {
         auto* peer = window.getPeer();
@@ -327,10 +336,13 @@ private:
             return;
 
         const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        // A room smaller than half the smallest zoom is a host window not laid out yet.
         const auto room = sizeOf (display, hostParent);
+        if (room == chosenSize || room.x < editor::kMinWidth / 2 || room.y < editor::kMinHeight / 2)
+            return;
         const auto topLevel = hostTopLevel (display, hostParent);
         const auto topSize = sizeOf (display, topLevel);
-        if (room.x <= 0 || topSize.x <= 0 || room == chosenSize)
+        if (topSize.x <= 0)
             return;
 
         const juce::Point<int> target { std::max (1, topSize.x + chosenSize.x - room.x), std::max (1, topSize.y + chosenSize.y - room.y) };
@@ -356,8 +368,10 @@ private:
     bool settingWindowSize = false;               // our window is being sized by us, not the host
     bool layingOut = false;                       // the editor is being placed by us, not resizing itself
     juce::Point<int> lastTopLevelRequest, lastTopLevelSize;
-    static constexpr int kHintChecks = 15;        // idle calls (about half a second) after a size change
+    static constexpr int kHintChecks = 30;        // idle calls (about a second) after a size change
     int hintChecksLeft = kHintChecks;             // the first paint writes the framework's hints too
+    static constexpr juce::uint32 kHostGraceMs = 250;   // how long a host has to take a size itself
+    juce::uint32 lastSizeChangeMs = juce::Time::getMillisecondCounter();
 
     JUCE_DECLARE_NON_COPYABLE (UiInstance)
 };
