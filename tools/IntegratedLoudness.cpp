@@ -17,31 +17,27 @@ double lufsOf (double meanSquare) { return meanSquare > 0.0 ? kLufsOffset + 10.0
 
 void IntegratedLoudness::prepare (double sampleRate)
 {
-    for (auto& f : filters)
-    {
-        f.prepare (sampleRate);
-        f.reset();
-    }
+    step.prepare (sampleRate, 0.1);
     stepLength = std::max (1, static_cast<int> (std::lround (0.1 * sampleRate)));
     stepPosition = 0;
-    stepSum = 0.0;
-    stepSums.clear();
+    stepPowers.clear();
 }
 
 void IntegratedLoudness::process (const float* const* channels, int numChannels, int numSamples)
 {
-    const int count = std::clamp (numChannels, 0, static_cast<int> (filters.size()));
-    for (int n = 0; n < numSamples; ++n)
+    if (numChannels < 1)
+        return;
+    // In pieces that end on the steps' boundaries, where the meter's window holds that step alone.
+    for (int done = 0; done < numSamples;)
     {
-        for (int c = 0; c < count; ++c)
+        const int n = std::min (numSamples - done, stepLength - stepPosition);
+        const float* piece[2] = { channels[0] + done, channels[std::min (1, numChannels - 1)] + done };
+        step.process (piece, numChannels, n);
+        done += n;
+        stepPosition += n;
+        if (stepPosition == stepLength)
         {
-            const double y = filters[static_cast<size_t> (c)].process (static_cast<double> (channels[c][n]));
-            stepSum += y * y;
-        }
-        if (++stepPosition == stepLength)
-        {
-            stepSums.push_back (stepSum);
-            stepSum = 0.0;
+            stepPowers.push_back (std::pow (10.0, (step.lufs() - kLufsOffset) / 10.0));
             stepPosition = 0;
         }
     }
@@ -49,27 +45,16 @@ void IntegratedLoudness::process (const float* const* channels, int numChannels,
 
 double IntegratedLoudness::lufs() const
 {
-    // The mean square of each gating block.
+    // The mean square of each gating block: four steps, or all there are in a shorter programme.
+    const auto steps = static_cast<int> (stepPowers.size());
+    const int perBlock = std::min (steps, kStepsPerBlock);
     std::vector<double> blocks;
-    const auto steps = static_cast<int> (stepSums.size());
-    if (steps >= kStepsPerBlock)
+    for (int first = 0; perBlock > 0 && first + perBlock <= steps; ++first)
     {
-        for (int first = 0; first + kStepsPerBlock <= steps; ++first)
-        {
-            double sum = 0.0;
-            for (int s = first; s < first + kStepsPerBlock; ++s)
-                sum += stepSums[static_cast<size_t> (s)];
-            blocks.push_back (sum / (kStepsPerBlock * static_cast<double> (stepLength)));
-        }
-    }
-    else
-    {
-        double sum = stepSum;
-        for (const double s : stepSums)
-            sum += s;
-        const double samples = static_cast<double> (steps) * stepLength + stepPosition;
-        if (samples > 0.0)
-            blocks.push_back (sum / samples);
+        double sum = 0.0;
+        for (int s = first; s < first + perBlock; ++s)
+            sum += stepPowers[static_cast<size_t> (s)];
+        blocks.push_back (sum / perBlock);
     }
 
     const auto gatedMean = [&blocks] (double gateLufs, double& mean)
