@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -55,26 +56,27 @@ struct Job
     juce::File input, output;
 };
 
-/** The jobs of the command line; fails when the output folder cannot be made or two inputs would
-    write the same output (nothing is rendered then). */
+/** The jobs of the command line; fails when two inputs would write the same output or the output
+    folder cannot be made (nothing is rendered then). */
 juce::Result planJobs (const Options& options, std::vector<Job>& jobs)
 {
+    std::map<juce::String, juce::File> inputOfOutput;
+    for (const auto& input : options.inputs)
+    {
+        const auto output = halvane::render::outputFor (options, input);
+        const auto [earlier, added] = inputOfOutput.emplace (output.getFullPathName(), input);
+        if (! added)
+            return juce::Result::fail (earlier->second.getFileName() + " and " + input.getFileName() + " would both be written to "
+                                       + output.getFullPathName());
+        jobs.push_back ({ input, output });
+    }
+
     if (options.outputFolder != juce::File())
     {
         if (options.outputFolder.exists() && ! options.outputFolder.isDirectory())
             return juce::Result::fail ("output folder is not a folder: " + options.outputFolder.getFullPathName());
         if (! options.outputFolder.isDirectory() && options.outputFolder.createDirectory().failed())
             return juce::Result::fail ("cannot create the output folder " + options.outputFolder.getFullPathName());
-    }
-
-    for (const auto& input : options.inputs)
-    {
-        const auto output = halvane::render::outputFor (options, input);
-        for (const auto& other : jobs)
-            if (other.output == output)
-                return juce::Result::fail (other.input.getFileName() + " and " + input.getFileName() + " would both be written to "
-                                           + output.getFullPathName());
-        jobs.push_back ({ input, output });
     }
     return juce::Result::ok();
 }

@@ -529,7 +529,7 @@ TEST_F (RenderTool, ABatchNamesOutputsAfterInputsAndReportsOneTable)
     const auto refused = run ({ wav.getFullPathName(), clash.getFullPathName(), "-o", folder.getChildFile ("out2").getFullPathName() });
     EXPECT_EQ (refused.exitCode, 1);
     EXPECT_TRUE (refused.output.contains ("would both be written to")) << refused.output;
-    EXPECT_FALSE (folder.getChildFile ("out2").getChildFile ("take one.wav").exists());
+    EXPECT_FALSE (folder.getChildFile ("out2").exists());   // not even the folder
 }
 
 TEST_F (RenderTool, ATruncatedOrDamagedInputIsRefusedAndNothingWritten)
