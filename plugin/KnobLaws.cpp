@@ -1,6 +1,8 @@
 #include "plugin/KnobLaws.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace halvane::knoblaw
 {
@@ -115,6 +117,109 @@ Unit shownUnit (params::Index parameter) noexcept
         case params::Unit::none:    break;
     }
     return Unit::scale;
+}
+
+namespace
+{
+/** x with a fixed number of decimals; a value that rounds to zero has no sign. */
+std::string fixed (double x, int decimals, bool withPlusSign = false)
+{
+    char text[64];
+    std::snprintf (text, sizeof (text), "%.*f", decimals, x);
+    std::string s (text);
+    if (s.find_first_not_of ("-0.") == std::string::npos)   // "-0.0", "0.00": zero
+        return s[0] == '-' ? s.substr (1) : s;
+    return withPlusSign && x > 0.0 ? "+" + s : s;
+}
+
+/** A whole number of a count that may sit a rounding error below a grid value: 0.29 on the
+    knob's 0.001 grid reads 29 %, not 28 %. */
+long wholePart (double x) noexcept
+{
+    return static_cast<long> (std::floor (x + 1.0e-6));
+}
+
+/** How many decimals a parameter's step shows: 0.01 two, 0.001 three. */
+int decimalsOfStep (float step) noexcept
+{
+    int decimals = 0;
+    for (double s = static_cast<double> (step); decimals < 6 && s < 0.999; s *= 10.0)
+        ++decimals;
+    return decimals;
+}
+} // namespace
+
+std::string shownText (params::Index parameter, float plain)
+{
+    const auto& info = params::info (parameter);
+    const auto value = static_cast<double> (plain);
+
+    if (const auto law = lawFor (parameter))
+    {
+        const auto shown = law->toShown (value);
+        switch (law->unit)
+        {
+            case Unit::scale:
+                return fixed (shown, 1);
+            case Unit::decibel:
+                if (parameter == params::compOutput && ! (shown >= kCompOutputOffDb))
+                    return "off";
+                // The gains that add level carry their sign; a threshold or ceiling is never above 0.
+                return fixed (shown, 1, parameter == params::compInput || parameter == params::compOutput) + " dB";
+            case Unit::percent:
+                return std::to_string (wholePart (shown)) + "%";
+            case Unit::ratio:
+                return fixed (shown, 1) + ":1";
+            case Unit::milliseconds:
+                if (parameter == params::compAttack)
+                    return fixed (shown, 1) + " ms";
+                return shown < 999.5 ? fixed (shown, 0) + " ms" : fixed (shown / 1000.0, 2) + " s";
+            case Unit::hertz:
+            case Unit::celsius:
+                break;
+        }
+    }
+
+    switch (info.unit)
+    {
+        case params::Unit::decibel: return fixed (value, decimalsOfStep (info.interval), true) + " dB";
+        case params::Unit::hertz:
+            return value < 999.95 ? fixed (value, 1) + " Hz" : fixed (value / 1000.0, 2) + " kHz";
+        case params::Unit::celsius: return fixed (value, 1) + " \xc2\xb0" "C";
+        case params::Unit::none: break;
+    }
+    return fixed (value, decimalsOfStep (info.interval));
+}
+
+double hostValue (params::Index parameter, float plain) noexcept
+{
+    const auto law = lawFor (parameter);
+    if (! law.has_value())
+        return static_cast<double> (plain);
+
+    const auto shown = law->toShown (static_cast<double> (plain));
+    return parameter == params::compOutput ? std::max (shown, kCompOutputOffDb) : shown;
+}
+
+float plainFromHostValue (params::Index parameter, double value) noexcept
+{
+    const auto& info = params::info (parameter);
+    if (std::isnan (value))
+        return info.defaultValue;
+
+    auto plain = value;
+    if (const auto law = lawFor (parameter))
+        plain = parameter == params::compOutput && value <= kCompOutputOffDb ? 0.0 : law->toPlain (value);
+
+    if (std::isnan (plain))
+        return info.defaultValue;
+    return static_cast<float> (std::clamp (plain, static_cast<double> (info.minimum), static_cast<double> (info.maximum)));
+}
+
+HostRange hostRange (params::Index parameter) noexcept
+{
+    const auto& info = params::info (parameter);
+    return { hostValue (parameter, info.minimum), hostValue (parameter, info.maximum), hostValue (parameter, info.defaultValue) };
 }
 
 } // namespace halvane::knoblaw

@@ -75,24 +75,6 @@ TickTable table (const TickMark (&marks)[N]) noexcept { return { marks, static_c
 
 TickTable table (const FrequencyTable& marks) noexcept { return { marks.data(), static_cast<int> (marks.size()) }; }
 
-//==============================================================================
-// Readout formatting
-
-/** A whole number of a count that may sit a rounding error below a grid value: 0.29 on the
-    knob's 0.001 grid reads 29 %, not 28 %. */
-int wholePart (double x) noexcept
-{
-    return static_cast<int> (std::floor (x + 1.0e-6));
-}
-
-juce::String withDecimals (double x, int decimals) { return juce::String (x, decimals); }
-
-/** A dB value with one decimal and its sign: "+24.1 dB", "-6.0 dB". */
-juce::String signedDb (double db)
-{
-    return (db >= 0.0 ? "+" : "") + withDecimals (db, 1) + " dB";
-}
-
 } // namespace
 
 //==============================================================================
@@ -331,41 +313,9 @@ bool textFitsBox (const juce::Font& font, const juce::String& text, juce::Rectan
 //==============================================================================
 std::optional<juce::String> unitKnobReadout (params::Index parameter, float value)
 {
-    const auto law = knoblaw::lawFor (parameter);
-    if (! law.has_value())
+    if (! knoblaw::lawFor (parameter).has_value())
         return std::nullopt;
-
-    const auto shown = law->toShown (static_cast<double> (value));
-
-    switch (law->unit)
-    {
-        case knoblaw::Unit::scale:
-            return withDecimals (shown, 1);
-
-        case knoblaw::Unit::decibel:
-            if (parameter == params::compInput)
-                return signedDb (shown);
-            if (parameter == params::compOutput)
-                return shown < -60.0 ? juce::String ("off") : signedDb (shown);   // a gain below 0.001
-            return withDecimals (shown, 1) + " dB";
-
-        case knoblaw::Unit::percent:
-            return juce::String (wholePart (shown)) + (parameter == params::compMix ? "%" : "");
-
-        case knoblaw::Unit::ratio:
-            return withDecimals (shown, 1) + ":1";
-
-        case knoblaw::Unit::milliseconds:
-            if (parameter == params::compAttack)
-                return withDecimals (shown, 1) + " ms";
-            return shown < 1000.0 ? juce::String (wholePart (shown)) + " ms" : withDecimals (shown / 1000.0, 2) + " s";
-
-        case knoblaw::Unit::hertz:
-        case knoblaw::Unit::celsius:
-            break;
-    }
-
-    return std::nullopt;
+    return juce::String::fromUTF8 (knoblaw::shownText (parameter, value).c_str());
 }
 
 juce::String knobReadout (const juce::RangedAudioParameter* parameter, const juce::String& unboundText)
@@ -373,20 +323,11 @@ juce::String knobReadout (const juce::RangedAudioParameter* parameter, const juc
     if (parameter == nullptr)
         return unboundText;
 
-    const auto index = static_cast<params::Index> (params::indexOf (parameter->getParameterID().toRawUTF8()));
-
     if (const auto* floating = dynamic_cast<const juce::AudioParameterFloat*> (parameter))
     {
-        const auto& range = floating->range;
-        const auto value = floating->get();
-
-        // A 0..1 control: its physical law, where it has one.
-        if (range.start >= -0.01f && range.end <= 1.01f && range.end - range.start < 1.1f)
-            if (const auto text = unitKnobReadout (index, value))
-                return *text;
-
-        if (index == params::temperature)
-            return withDecimals (value, 1);
+        const auto index = params::indexOf (parameter->getParameterID().toRawUTF8());
+        if (index >= 0)
+            return juce::String::fromUTF8 (knoblaw::shownText (static_cast<params::Index> (index), floating->get()).c_str());
     }
 
     return parameter->getCurrentValueAsText();

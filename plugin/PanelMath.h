@@ -143,12 +143,13 @@ Stroke snappedHairline (juce::Line<float> line, float thickness, float scale) no
 // Value readout
 
 /** The readout of a 0..1 knob, by the physical law of its parameter (dB, ms, ratio, percent);
-    nothing for a parameter without such a law. value is the parameter's plain value, 0 to 1. */
+    nothing for a parameter without such a law. value is the parameter's plain value, 0 to 1.
+    The text is knoblaw::shownText's, as hosts show it too. */
 std::optional<juce::String> unitKnobReadout (params::Index parameter, float value);
 
-/** The text shown above a knob while it is dragged: the law of unitKnobReadout for a 0..1 float
-    parameter, the temperature with one decimal, any other parameter's own text for its current
-    value, and unboundText (the knob's own text) when the parameter is missing. */
+/** The text shown above a knob while it is dragged: a float parameter's value with its unit
+    (knoblaw::shownText), any other parameter's own text for its current value, and unboundText
+    (the knob's own text) when the parameter is missing. */
 juce::String knobReadout (const juce::RangedAudioParameter* parameter, const juce::String& unboundText);
 
 /** The readout box above a knob, for a text of the given width in the readout's font. */

@@ -209,7 +209,14 @@ HalvaneEditor::HalvaneEditor (HalvaneProcessor& owner)
     valueEntry.setSelectAllWhenFocused (true);
     valueEntry.onReturnKey = [this] { applyValueEntry(); };
     valueEntry.onEscapeKey = [this] { closeValueEntry(); };
-    valueEntry.onFocusLost = [this] { closeValueEntry(); };
+    // Closed when the focus moves to another part of the editor. When the whole window loses the
+    // keyboard (the user works in the host), the field stays open and takes the keyboard again
+    // when the window gets it back.
+    valueEntry.onFocusLost = [this]
+    {
+        if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != nullptr && focused != &valueEntry)
+            closeValueEntry();
+    };
     content.addChildComponent (valueEntry);
 
     valueEntryMessage.setComponentID ("valueEntryMessage");
@@ -225,6 +232,11 @@ HalvaneEditor::HalvaneEditor (HalvaneProcessor& owner)
 
     // The controls were added after the first layout: place them.
     resized();
+
+    // Keys belong to the editor (undo, redo) or to the typed-value field while it is open, never
+    // to a control: a click on a knob would otherwise hand the keyboard to the first control in
+    // focus order (the preset arrows), where Return or an arrow key changes the preset.
+    keepKeysOffControls (content);
 }
 
 HalvaneEditor::~HalvaneEditor()
@@ -653,7 +665,7 @@ void HalvaneEditor::paint (juce::Graphics& g)
 
 void HalvaneEditor::resized()
 {
-    const float scale = editor::contentScaleForWidth (getWidth());
+    const float scale = editor::contentScaleFor (getWidth(), getHeight());
     content.setTransform (juce::AffineTransform::scale (scale));
     content.setBounds (0, 0, editor::kDesignWidth, editor::kDesignHeight);
 
@@ -786,7 +798,7 @@ void HalvaneEditor::paintKnobScales (juce::Graphics& g)
 
 float HalvaneEditor::contentScale() const noexcept
 {
-    return editor::contentScaleForWidth (getWidth());
+    return editor::contentScaleFor (getWidth(), getHeight());
 }
 
 void HalvaneEditor::fitTextsToZoom()
@@ -973,17 +985,9 @@ std::optional<params::Index> parameterOfControl (const juce::String& componentId
 }
 
 /** A parameter's current value as the panel would state it, with its unit. */
-juce::String valueWithUnit (const juce::RangedAudioParameter& parameter, params::Index index)
+juce::String valueWithUnit (const juce::RangedAudioParameter& parameter)
 {
-    const auto text = panel::knobReadout (&parameter, parameter.getCurrentValueAsText());
-    switch (params::info (index).unit)
-    {
-        case params::Unit::decibel: return text + " dB";
-        case params::Unit::hertz: return text + " Hz";
-        case params::Unit::celsius: return text + " C";
-        case params::Unit::none: break;
-    }
-    return text;
+    return panel::knobReadout (&parameter, parameter.getCurrentValueAsText());
 }
 } // namespace
 
@@ -1003,7 +1007,37 @@ juce::String HalvaneEditor::tooltipFor (const juce::Component& control) const
     const auto* parameter = processorRef.getValueTreeState().getParameter (params::id (*index));
     if (parameter == nullptr)
         return {};
-    return juce::String (params::info (*index).name) + ": " + valueWithUnit (*parameter, *index) + "\n" + params::helpFor (*index);
+    return juce::String (params::info (*index).name) + ": " + valueWithUnit (*parameter) + "\n" + params::helpFor (*index);
+}
+
+void HalvaneEditor::mouseDown (const juce::MouseEvent& event)
+{
+    // A press anywhere but in the typed-value field closes it (the press that opens it on its
+    // knob aside): a field never stays behind on screen.
+    if (valueEntryKnob == nullptr || event.eventComponent == &valueEntry || valueEntry.isParentOf (event.eventComponent))
+        return;
+    if (event.eventComponent == valueEntryKnob && halvane::ui::FineKnob::asksForTypedValue (event.mods))
+        return;
+    closeValueEntry();
+}
+
+void HalvaneEditor::focusGained (FocusChangeType)
+{
+    // The window got the keyboard back (or for the first time, when the field was opened before the
+    // host let the window have it): an open field takes it.
+    if (valueEntryKnob != nullptr && valueEntry.isShowing())
+        valueEntry.grabKeyboardFocus();
+}
+
+void HalvaneEditor::keepKeysOffControls (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (child == &valueEntry)
+            continue;
+        child->setWantsKeyboardFocus (false);
+        keepKeysOffControls (*child);
+    }
 }
 
 void HalvaneEditor::mouseEnter (const juce::MouseEvent& event)

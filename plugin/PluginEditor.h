@@ -81,6 +81,12 @@ public:
     /** Sets the tooltip of the control the mouse enters, so that it shows the value of that moment. */
     void mouseEnter (const juce::MouseEvent&) override;
 
+    /** Closes the typed-value field on a press anywhere else in the editor. */
+    void mouseDown (const juce::MouseEvent&) override;
+
+    /** Hands the keyboard on to the typed-value field while it is open. */
+    void focusGained (FocusChangeType) override;
+
     /** The knobs' scales as the panel prints them at the window's zoom: ticks and label boxes, knob
         by knob in panel order, clear of each other and of the captions. */
     std::vector<std::vector<halvane::panel::TickGeometry>> knobScales() const;
@@ -149,6 +155,7 @@ private:
     // Typed values: the field over a knob (right-click or Ctrl+click), applied on Return inside one
     // change gesture, closed by Escape or by a click elsewhere.
     void openValueEntry (juce::Slider& knob, halvane::params::Index parameter);
+    void keepKeysOffControls (juce::Component& parent);   // no descendant but the field takes the keyboard
     void applyValueEntry();
     void closeValueEntry();
     void placeValueEntry();

@@ -1,7 +1,9 @@
 #include "plugin/PluginProcessor.h"
 
 #include "plugin/FactoryPresets.h"
+#include "plugin/KnobLaws.h"
 #include "plugin/MeterMath.h"
+#include "plugin/ValueParser.h"
 #include "plugin/PluginEditor.h"
 
 #include <cmath>
@@ -25,6 +27,13 @@ HalvaneProcessor::HalvaneProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "PARAMETERS", createParameterLayout())
 {
+    // The parameter state copies the parameters' values into its tree on a timer of its own (every
+    // 50 to 500 ms, on the message thread, for as long as the instance lives). Here the tree is only
+    // ever read through copyState(), which copies them first, so the timer has nothing to do: it is
+    // stopped, and an idle instance (no editor open) wakes no thread. The timer is a private base
+    // of the parameter state; the cast reaches it as the language allows for an unambiguous base.
+    ((juce::Timer&) apvts).stopTimer();
+
     for (int i = 0; i < params::count; ++i)
     {
         auto* parameter = apvts.getParameter (params::kParameters[static_cast<size_t> (i)].id);
@@ -87,11 +96,26 @@ juce::AudioProcessorValueTreeState::ParameterLayout HalvaneProcessor::createPara
         switch (info.kind)
         {
             case params::Kind::floating:
+            {
+                // Hosts show and read the panel's texts ("-20.0 dB", "4.0:1", "300 ms"), not the
+                // knobs' 0..1; a text that is not a value for the parameter reads as its default.
+                const auto index = static_cast<params::Index> (&info - params::kParameters.data());
+                const auto attributes = juce::AudioParameterFloatAttributes()
+                    .withStringFromValueFunction ([index] (float value, int maximumLength)
+                    {
+                        const auto text = juce::String::fromUTF8 (halvane::knoblaw::shownText (index, value).c_str());
+                        return maximumLength > 0 ? text.substring (0, maximumLength) : text;
+                    })
+                    .withValueFromStringFunction ([index] (const juce::String& text)
+                    {
+                        return halvane::parseTypedValue (index, text.toStdString()).value_or (params::info (index).defaultValue);
+                    });
                 list.push_back (std::make_unique<juce::AudioParameterFloat> (
                     pid, info.name,
                     juce::NormalisableRange<float> (info.minimum, info.maximum, info.interval, info.skew, false),
-                    info.defaultValue));
+                    info.defaultValue, attributes));
                 break;
+            }
 
             case params::Kind::choice:
             {

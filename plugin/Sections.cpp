@@ -149,9 +149,10 @@ constexpr Placement kPlacements[] = {
 };
 } // namespace
 
-float contentScaleForWidth (int editorWidth) noexcept
+float contentScaleFor (int editorWidth, int editorHeight) noexcept
 {
-    const float s = static_cast<float> (editorWidth) / static_cast<float> (kDesignWidth);
+    const float s = std::min (static_cast<float> (editorWidth) / static_cast<float> (kDesignWidth),
+                              static_cast<float> (editorHeight) / static_cast<float> (kDesignHeight));
     return std::max (std::min (s, 1.0f), 0.5f);
 }
 

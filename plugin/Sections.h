@@ -20,8 +20,10 @@ inline constexpr double kAspectRatio = 1.8;
 inline constexpr int kMinWidth = 720;
 inline constexpr int kMinHeight = 400;
 
-/** Content scale for an editor width: width / 1440, never above 1, never below 0.5. */
-float contentScaleForWidth (int editorWidth) noexcept;
+/** Content scale for an editor size: the largest that fits the whole design inside it (the smaller
+    of width / 1440 and height / 800), never above 1, never below 0.5. A host that sizes the window
+    off the design's shape gets the whole panel, with the rest of the window left plain. */
+float contentScaleFor (int editorWidth, int editorHeight) noexcept;
 
 /** Where the component with this id sits in design coordinates; empty for an unknown id. */
 juce::Rectangle<int> designBounds (const juce::String& componentId);

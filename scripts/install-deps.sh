@@ -30,6 +30,8 @@ PACKAGES=(
   # our LV2 wrapper's C headers; inspecting the LV2 bundle; a real LV2 host (console and GTK jalv)
   # under a JACK dummy server for the host tests
   lv2-dev liblilv-dev lilv-utils jalv jackd2 xdotool x11-utils python3 coreutils
+  # lv2_validate (lv2-dev) checks the bundle's description with sord_validate
+  sordi
   # the Standalone's real-window test: a virtual X server and a screen capture
   xvfb xauth imagemagick
   # packaging (scripts/package.sh, the package test): CPack's Debian generator computes the

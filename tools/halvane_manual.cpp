@@ -197,10 +197,10 @@ ControlRow rowOf (params::Index index)
                         return std::isfinite (s) ? number (s, true) : std::string ("off");
                     return number (s);
                 };
-                row.range = shown (p.minimum) + " to " + shown (p.maximum) + " (host " + number (p.minimum) + " to "
+                row.range = shown (p.minimum) + " to " + shown (p.maximum) + " (stored " + number (p.minimum) + " to "
                             + number (p.maximum) + ")";
                 row.unit = unitName (law->unit);
-                row.defaultValue = shownValue (index, p.defaultValue) + " (host " + number (p.defaultValue) + ")";
+                row.defaultValue = shownValue (index, p.defaultValue) + " (stored " + number (p.defaultValue) + ")";
                 return row;
             }
             {

@@ -22,6 +22,7 @@ const char* const kPrefixes = "@prefix atom:   <http://lv2plug.in/ns/ext/atom#> 
                               "@prefix ia:     <http://lv2plug.in/ns/ext/instance-access> .\n"
                               "@prefix lv2:    <http://lv2plug.in/ns/lv2core#> .\n"
                               "@prefix opts:   <http://lv2plug.in/ns/ext/options#> .\n"
+                              "@prefix owl:    <http://www.w3.org/2002/07/owl#> .\n"
                               "@prefix pg:     <http://lv2plug.in/ns/ext/port-groups#> .\n"
                               "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
                               "@prefix pset:   <http://lv2plug.in/ns/ext/presets#> .\n"
@@ -49,16 +50,25 @@ std::string quoted (const std::string& text)
 
 std::string presetUri (int index) { return uri (kPresetUriPrefix + std::to_string (index + 1)); }
 
-const char* unitOf (params::Unit unit)
+/** The unit of a port that holds a float parameter in the panel's unit, or nullptr for a bare
+    number (a 0..10 drive, a Q, a 0..1 bias). */
+const char* unitOf (params::Index parameter)
 {
-    switch (unit)
+    if (params::info (parameter).kind != params::Kind::floating)
+        return nullptr;
+
+    switch (knoblaw::shownUnit (parameter))
     {
-        case params::Unit::decibel: return "units:db";
-        case params::Unit::hertz: return "units:hz";
-        case params::Unit::celsius:
-            // LV2's unit vocabulary has no Celsius: the unit is described in place.
+        case knoblaw::Unit::decibel: return "units:db";
+        case knoblaw::Unit::hertz: return "units:hz";
+        case knoblaw::Unit::milliseconds: return "units:ms";
+        case knoblaw::Unit::percent: return "units:pc";
+        // LV2's unit vocabulary has neither a ratio nor Celsius: these are described in place.
+        case knoblaw::Unit::ratio:
+            return "[ a units:Unit ; rdfs:label \"ratio\" ; units:symbol \":1\" ; units:render \"%.1f:1\" ]";
+        case knoblaw::Unit::celsius:
             return "[ a units:Unit ; rdfs:label \"degree Celsius\" ; units:symbol \"°C\" ; units:render \"%.1f °C\" ]";
-        case params::Unit::none: break;
+        case knoblaw::Unit::scale: break;
     }
     return nullptr;
 }
@@ -104,23 +114,32 @@ private:
 
 void describeParameterPort (std::ostringstream& out, int index)
 {
-    const auto& info = params::kParameters[static_cast<size_t> (index)];
+    const auto parameter = static_cast<params::Index> (index);
+    const auto& info = params::info (parameter);
     PortWriter port (out, "lv2:InputPort , lv2:ControlPort", parameterPort (index), info.id, info.name);
-    port.range (info.minimum, info.maximum, info.defaultValue);
 
     switch (info.kind)
     {
         case params::Kind::floating:
-            if (const char* unit = unitOf (info.unit))
+        {
+            // In the panel's unit, as the knob shows it (Lv2Ports.h).
+            const auto range = knoblaw::hostRange (parameter);
+            port.range (static_cast<float> (range.minimum), static_cast<float> (range.maximum), static_cast<float> (range.defaultValue));
+            if (const char* unit = unitOf (parameter))
                 port.add (std::string ("units:unit ") + unit);
-            // The control's travel is skewed toward the low end (a power law): the nearest that
-            // LV2 hosts know is a logarithmic scale.
-            if (info.skew != 1.0f)
+            // Controls whose travel spans decades (frequencies, Q, times, ratios) move along a
+            // logarithmic scale in hosts, near the knob's own law.
+            const auto shown = knoblaw::shownUnit (parameter);
+            if (info.skew != 1.0f || shown == knoblaw::Unit::milliseconds || shown == knoblaw::Unit::ratio)
                 port.add ("lv2:portProperty pprops:logarithmic");
+            if (parameter == params::compOutput)
+                port.add ("lv2:scalePoint [ rdfs:label \"off\" ; rdf:value " + turtleNumber (static_cast<float> (range.minimum)) + " ]");
             break;
+        }
 
         case params::Kind::choice:
         {
+            port.range (info.minimum, info.maximum, info.defaultValue);
             port.add ("lv2:portProperty lv2:integer , lv2:enumeration");
             std::string points = "lv2:scalePoint ";
             for (int c = 0; c < info.numChoices; ++c)
@@ -131,6 +150,7 @@ void describeParameterPort (std::ostringstream& out, int index)
         }
 
         case params::Kind::boolean:
+            port.range (info.minimum, info.maximum, info.defaultValue);
             port.add ("lv2:portProperty lv2:integer , lv2:toggled");
             break;
     }
@@ -162,9 +182,10 @@ std::string pluginDescription (const std::string& version)
     std::ostringstream out;
     out << kPrefixes;
     out << uri (kPluginUri) << "\n"
-        << "    a lv2:Plugin , lv2:DynamicsPlugin ;\n"
+        << "    a lv2:Plugin , lv2:DynamicsPlugin , doap:Project ;\n"
         << "    doap:name \"Halvane\" ;\n"
-        << "    doap:maintainer [ foaf:name \"Halvane Audio\" ; foaf:homepage <https://halvane.audio> ] ;\n"
+        << "    doap:license <" << kLicenseUri << "> ;\n"
+        << "    doap:maintainer [ a foaf:Person ; foaf:name \"Halvane Audio\" ; foaf:homepage <https://halvane.audio> ] ;\n"
         << "    lv2:minorVersion " << minor << " ;\n"
         << "    lv2:microVersion " << micro << " ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options , bufsz:boundedBlockLength ;\n"
@@ -235,6 +256,13 @@ std::string pluginDescription (const std::string& version)
     out << uri (kOutputGroupUri) << "\n    a pg:OutputGroup , pg:StereoGroup ;\n    lv2:symbol \"out\" ;\n    lv2:name \"Output\" ;\n"
         << "    pg:source " << uri (kInputGroupUri) << " .\n\n";
 
+    // The state key a factory preset carries (its program index), declared for hosts and validators.
+    out << uri (kProgramKey) << "\n"
+        << "    a rdf:Property , owl:DatatypeProperty ;\n"
+        << "    rdfs:label \"program\" ;\n"
+        << "    rdfs:comment \"The index of the factory program a preset loads, so that the editor names it.\" ;\n"
+        << "    rdfs:range xsd:int .\n\n";
+
     out << uri (kUiUri) << "\n"
         << "    a ui:X11UI ;\n"
         << "    lv2:requiredFeature ia: , ui:parent ;\n"
@@ -269,7 +297,7 @@ std::string presets()
             if (i == params::oversample && keepsOversampling (preset))
                 continue;
             out << (first ? "" : " ,") << "\n        [ lv2:symbol " << quoted (params::kParameters[static_cast<size_t> (i)].id)
-                << " ; pset:value " << turtleNumber (processor.getPlainValue (static_cast<params::Index> (i))) << " ]";
+                << " ; pset:value " << turtleNumber (portValue (i, processor.getPlainValue (static_cast<params::Index> (i)))) << " ]";
             first = false;
         }
         out << " .\n\n";

@@ -81,6 +81,13 @@ float clampedOr (float value, float lowest, float highest) noexcept
 {
     return std::isfinite (value) ? std::clamp (value, lowest, highest) : lowest;
 }
+
+/** The reduction a meter port shows, positive, from two channels' gains in dB (0 or below): the
+    larger one. At rest it reads 0, never -0 (the negated 0 dB of a channel at rest). */
+float reductionOf (float leftDb, float rightDb) noexcept
+{
+    return clampedOr (0.0f - std::min (leftDb, rightDb), 0.0f, kMaxGainReductionDb);
+}
 } // namespace
 
 PluginInstance::PluginInstance (double rate, const LV2_Feature* const* features)
@@ -110,9 +117,8 @@ PluginInstance::PluginInstance (double rate, const LV2_Feature* const* features)
     // Ports start at their defaults: a host that sets another value before the first block is
     // heard, one that leaves a port alone does not override a state restored before it.
     for (int i = 0; i < params::count; ++i)
-        lastPortValues[static_cast<size_t> (i)] = params::kParameters[static_cast<size_t> (i)].defaultValue;
+        lastPortValues[static_cast<size_t> (i)] = defaultPortValue (i);
     processor->setRateAndBufferSizeDetails (sampleRate, maxBlockSize);
-    messages::instanceCreated();
 }
 
 PluginInstance::~PluginInstance()
@@ -121,7 +127,6 @@ PluginInstance::~PluginInstance()
     // the messages, the thread destroying the instance takes that role.
     messages::adoptIfUnattended();
     processor.reset();
-    messages::instanceDestroyed();
 }
 
 void PluginInstance::connectPort (std::uint32_t port, void* data) noexcept
@@ -200,8 +205,9 @@ void PluginInstance::applyPortValues() noexcept
         if (! std::isfinite (value) || uiWrites.isHeld (i))
             continue;
 
+        // The port holds the panel's unit (dB, ms, :1, %); the parameter its plain value.
         auto* parameter = parameters[slot];
-        const float normalised = parameter->convertTo0to1 (value);
+        const float normalised = parameter->convertTo0to1 (plainOfPortValue (i, value));
         if (normalised == parameter->getValue())
             continue;
 
@@ -224,10 +230,8 @@ void PluginInstance::writeOutputPorts() noexcept
     writeControl (latency, static_cast<float> (p.latencyForIndex (p.getCurrentOversampleIndex())));
     writeControl (inputLevel, clampedOr (std::max (p.inputPeakDb.get (0), p.inputPeakDb.get (1)), kLevelFloorDb, kLevelCeilingDb));
     writeControl (outputLevel, clampedOr (std::max (p.outputPeakDb.get (0), p.outputPeakDb.get (1)), kLevelFloorDb, kLevelCeilingDb));
-    writeControl (compGainReduction,
-                  clampedOr (-std::min (p.compGainReductionDb.get (0), p.compGainReductionDb.get (1)), 0.0f, kMaxGainReductionDb));
-    writeControl (limiterGainReduction,
-                  clampedOr (-std::min (p.limiterGainReductionDb.get (0), p.limiterGainReductionDb.get (1)), 0.0f, kMaxGainReductionDb));
+    writeControl (compGainReduction, reductionOf (p.compGainReductionDb.get (0), p.compGainReductionDb.get (1)));
+    writeControl (limiterGainReduction, reductionOf (p.limiterGainReductionDb.get (0), p.limiterGainReductionDb.get (1)));
 }
 
 void PluginInstance::writeControl (Port port, float value) noexcept

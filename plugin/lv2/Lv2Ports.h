@@ -4,6 +4,7 @@
 // bundle's description. Port indices and symbols are stored by hosts in their sessions: never
 // renumber or rename them; new ports go at the end.
 
+#include "plugin/KnobLaws.h"
 #include "plugin/ParameterTable.h"
 
 #include <cstdint>
@@ -15,6 +16,8 @@ inline constexpr const char* kPluginUri = "https://halvane.audio/plugins/halvane
 inline constexpr const char* kUiUri = "https://halvane.audio/plugins/halvane#ui";
 inline constexpr const char* kInputGroupUri = "https://halvane.audio/plugins/halvane#in";
 inline constexpr const char* kOutputGroupUri = "https://halvane.audio/plugins/halvane#out";
+/** The project's licence (LICENSE at the root of the sources). */
+inline constexpr const char* kLicenseUri = "https://spdx.org/licenses/GPL-3.0-or-later";
 
 /** State property: the plug-in state's bytes (the ones VST3 and AU hosts store), as an atom:Chunk. */
 inline constexpr const char* kStateKey = "https://halvane.audio/plugins/halvane#state";
@@ -56,6 +59,24 @@ inline constexpr int parameterOfPort (std::uint32_t port) noexcept
     return port >= firstParameter && port < static_cast<std::uint32_t> (enabled)
                ? static_cast<int> (port - firstParameter)
                : -1;
+}
+
+/** A parameter's port holds its value in the unit the panel shows it in (a threshold in dB, an
+    attack in ms, a ratio, a percentage, a 0..10 drive), not the knob's 0..1; the plug-in's state
+    keeps the plain values. These convert between the two. */
+inline float portValue (int parameterIndex, float plain) noexcept
+{
+    return static_cast<float> (knoblaw::hostValue (static_cast<params::Index> (parameterIndex), plain));
+}
+
+inline float plainOfPortValue (int parameterIndex, float value) noexcept
+{
+    return knoblaw::plainFromHostValue (static_cast<params::Index> (parameterIndex), static_cast<double> (value));
+}
+
+inline float defaultPortValue (int parameterIndex) noexcept
+{
+    return portValue (parameterIndex, params::kParameters[static_cast<size_t> (parameterIndex)].defaultValue);
 }
 
 /** The ranges published for the meter ports; values are clamped into them. */

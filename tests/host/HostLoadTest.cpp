@@ -2,6 +2,7 @@
 // what a host sees: the name, the fifty parameters with their defaults, the forty programs, stereo
 // processing of real blocks, the reported latency, and a saved state restored in a fresh instance.
 
+#include "plugin/KnobLaws.h"
 #include "plugin/ParameterTable.h"
 #include "tests/support/PluginLoading.h"
 
@@ -18,14 +19,20 @@ using halvane::test::loadLv2;
 using halvane::test::loadVst3;
 using halvane::test::parametersByName;
 
-/** The default as the host's normalised value. LV2 describes ranges without skew, so an LV2 host
-    sees every float linearly over its range; VST3 carries the plug-in's own normalisation. */
-float normalisedDefault (const halvane::params::ParameterInfo& info, bool linear)
+/** The default as the host's normalised value. LV2 describes ranges without skew, in the panel's
+    units, so an LV2 host sees every float linearly over its port's range; VST3 carries the
+    plug-in's own normalisation. */
+float normalisedDefault (const halvane::params::ParameterInfo& info, bool lv2)
 {
-    if (info.kind == halvane::params::Kind::floating && ! linear)
+    if (info.kind == halvane::params::Kind::floating && ! lv2)
     {
         const juce::NormalisableRange<float> range (info.minimum, info.maximum, info.interval, info.skew);
         return range.convertTo0to1 (info.defaultValue);
+    }
+    if (info.kind == halvane::params::Kind::floating)
+    {
+        const auto range = halvane::knoblaw::hostRange (static_cast<halvane::params::Index> (&info - halvane::params::kParameters.data()));
+        return static_cast<float> ((range.defaultValue - range.minimum) / (range.maximum - range.minimum));
     }
     return (info.defaultValue - info.minimum) / (info.maximum - info.minimum);
 }
@@ -81,6 +88,40 @@ TEST_P (HostLoad, ShowsNameParametersAndPrograms)
     }
     for (const char* name : { "Init / Flat", "Vocal Clean", "Electric Crunch", "Breathy & Airy", "Streaming Ready" })
         EXPECT_TRUE (names.contains (name)) << name;
+}
+
+TEST_P (HostLoad, ParametersShowThePanelsTexts)
+{
+    // What a host's own views show: the knobs' values in the panel's units, not 0..1. VST3 hosts
+    // ask the plug-in for the texts; JUCE's LV2 host shows the port's number in its unit.
+    const auto byName = parametersByName (*loaded.instance);
+    const bool vst3 = juce::String (GetParam()) == "VST3";
+    const struct { const char* name; const char* vst3Text; float lv2Value; } cases[] = {
+        { "Comp Threshold", "0.0 dB", 0.0f },                     // -40 + 40 v at v = 1
+        { "Comp Attack", "7.3 ms", 0.1f + 79.9f * 0.09f },        // 0.1 + 79.9 v^2 at v = 0.3
+        { "Comp Ratio", "5.9:1", 1.5f + 48.5f * 0.09f },          // 1.5 + 48.5 v^2 at v = 0.3
+        { "Lim Release", "12 ms", 10.0f * std::pow (50.0f, 0.05f) },
+        { "Output Trim", "+2.00 dB", 2.0f },
+    };
+    for (const auto& c : cases)
+    {
+        const auto it = byName.find (c.name);
+        ASSERT_NE (it, byName.end()) << c.name;
+        auto* parameter = it->second;
+        if (vst3)
+            EXPECT_EQ (parameter->getCurrentValueAsText(), c.vst3Text) << c.name;
+        else
+            EXPECT_NEAR (parameter->getCurrentValueAsText().getFloatValue(), c.lv2Value, 0.01f) << c.name;
+    }
+
+    // A host that sets a value from text (VST3) reads the panel's text.
+    if (vst3)
+    {
+        auto* threshold = byName.at ("Comp Threshold");
+        EXPECT_NEAR (threshold->getValueForText ("-20.0 dB"), 0.5f, 1e-6f);
+        auto* ratio = byName.at ("Comp Ratio");
+        EXPECT_NEAR (ratio->getValueForText ("4.0:1"), std::sqrt (2.5f / 48.5f), 1e-3f);
+    }
 }
 
 TEST_P (HostLoad, ProcessesStereoBlocksAndReportsLatency)

@@ -81,6 +81,41 @@ const std::string kLv2 = "http://lv2plug.in/ns/lv2core#";
 const std::string kProps = "http://lv2plug.in/ns/ext/port-props#";
 const std::string kUnits = "http://lv2plug.in/ns/extensions/units#";
 
+/** A 0..1 knob's port in the unit its panel knob shows, from the knob's law: range, default (the
+    law at the table's default), unit, and whether hosts move it on a logarithmic scale. */
+struct ShownPort
+{
+    params::Index parameter;
+    double minimum, maximum, defaultValue;
+    std::string unit;
+    bool logarithmic;
+};
+
+const ShownPort kShownPorts[] = {
+    { params::tubeDrive, 0.0, 10.0, 0.0, "", false },
+    { params::tubeAge, 0.0, 10.0, 0.0, "", false },
+    { params::tubeSatDrive, 0.0, 10.0, 0.0, "", false },
+    { params::tubeSatAge, 0.0, 10.0, 0.0, "", false },
+    { params::optLevelerAmount, 0.0, 100.0, 0.0, kUnits + "pc", false },
+    { params::compMix, 0.0, 100.0, 100.0, kUnits + "pc", false },
+    { params::compInput, 0.0, 20.0 * std::log10 (16.0), 0.0, kUnits + "db", false },     // 1 + 15 v^2
+    { params::compThreshold, -40.0, 0.0, 0.0, kUnits + "db", false },                     // -40 + 40 v
+    { params::compOutput, -60.0, 20.0 * std::log10 (4.0), 0.0, kUnits + "db", false },   // 4 v^2, "off" at -60
+    { params::compRatio, 1.5, 50.0, 1.5 + 48.5 * 0.09, "(described)", true },           // 1.5 + 48.5 v^2
+    { params::compAttack, 0.1, 80.0, 0.1 + 79.9 * 0.09, kUnits + "ms", true },          // 0.1 + 79.9 v^2
+    { params::compRelease, 50.0, 1200.0, 50.0 + 1150.0 * 0.25, kUnits + "ms", true },   // 50 + 1150 v^2
+    { params::limiterCeiling, -20.0, 0.0, 0.0, kUnits + "db", false },                    // -20 + 20 v
+    { params::limiterRelease, 10.0, 500.0, 10.0 * std::pow (50.0, 0.05), kUnits + "ms", true },   // 10 * 50^v
+};
+
+const ShownPort* shownPortOf (int parameter)
+{
+    for (const auto& s : kShownPorts)
+        if (s.parameter == parameter)
+            return &s;
+    return nullptr;
+}
+
 } // namespace
 
 TEST (Lv2Bundle, EveryParameterIsAnInputControlPortDescribedByTheTable)
@@ -97,9 +132,12 @@ TEST (Lv2Bundle, EveryParameterIsAnInputControlPortDescribedByTheTable)
         EXPECT_EQ (port.symbol, info.id);
         EXPECT_EQ (port.name, info.name);
         EXPECT_EQ (port.classes, (std::set<std::string> { kLv2 + "InputPort", kLv2 + "ControlPort" }));
-        EXPECT_FLOAT_EQ (port.minimum, info.minimum);
-        EXPECT_FLOAT_EQ (port.maximum, info.maximum);
-        EXPECT_FLOAT_EQ (port.defaultValue, info.defaultValue);
+
+        // A knob with a law of its own in the unit the panel shows; anything else in its plain unit.
+        const auto* shown = shownPortOf (i);
+        EXPECT_NEAR (port.minimum, shown != nullptr ? shown->minimum : info.minimum, 1e-4);
+        EXPECT_NEAR (port.maximum, shown != nullptr ? shown->maximum : info.maximum, 1e-4);
+        EXPECT_NEAR (port.defaultValue, shown != nullptr ? shown->defaultValue : info.defaultValue, 1e-4);
 
         std::set<std::string> expectedProperties;
         std::map<float, std::string> expectedPoints;
@@ -107,12 +145,15 @@ TEST (Lv2Bundle, EveryParameterIsAnInputControlPortDescribedByTheTable)
         switch (info.kind)
         {
             case params::Kind::floating:
-                if (info.skew != 1.0f)
+                if (info.skew != 1.0f || (shown != nullptr && shown->logarithmic))
                     expectedProperties.insert (kProps + "logarithmic");
-                expectedUnit = info.unit == params::Unit::decibel ? kUnits + "db"
+                expectedUnit = shown != nullptr                   ? shown->unit
+                             : info.unit == params::Unit::decibel ? kUnits + "db"
                              : info.unit == params::Unit::hertz   ? kUnits + "hz"
                              : info.unit == params::Unit::celsius ? "(described)"
                                                                   : "";
+                if (i == params::compOutput)
+                    expectedPoints[-60.0f] = "off";
                 break;
             case params::Kind::choice:
                 expectedProperties = { kLv2 + "integer", kLv2 + "enumeration" };
@@ -221,8 +262,9 @@ TEST (Lv2Bundle, FactoryPresetsCarryThePortValuesLoadingThemGives)
         ASSERT_NE (state, nullptr);
         EXPECT_STREQ (lilv_state_get_label (state), preset.name);
 
-        // Defaults, then the preset's own values, each snapped to its parameter's step; the
-        // oversampling choice is left alone except by the preset that resets everything.
+        // Defaults, then the preset's own values, each snapped to its parameter's step, on the ports
+        // in the panel's units; the oversampling choice is left alone except by the preset that
+        // resets everything.
         std::map<std::string, float> expected;
         for (const auto& info : params::kParameters)
             expected[info.id] = info.defaultValue;
@@ -236,6 +278,8 @@ TEST (Lv2Bundle, FactoryPresetsCarryThePortValuesLoadingThemGives)
         }
         if (halvane::keepsOversampling (preset))
             expected.erase (params::id (params::oversample));
+        for (auto& [symbol, value] : expected)
+            value = lv2::portValue (params::indexOf (symbol.c_str()), value);
 
         std::map<std::string, float> described;
         w.forEachPortValue (state, [&] (const char* symbol, float value) { described[symbol] = value; });

@@ -173,7 +173,54 @@ private:
 
 float peakDb (float amplitude) { return 20.0f * std::log10 (amplitude); }
 
+/** A parameter's plain value as the plug-in's own state (the XML inside its state bytes) holds it. */
+float stateValue (const std::string& stateBytes, const char* id)
+{
+    const auto key = std::string ("PARAM id=\"") + id + "\" value=\"";
+    const auto at = stateBytes.find (key);
+    return at == std::string::npos ? NAN : std::stof (stateBytes.substr (at + key.size()));
+}
+
 } // namespace
+
+TEST (Lv2Plugin, KnobPortsHoldThePanelsUnitsAndLandOnTheKnobsValue)
+{
+    // A host writes a knob's port in the unit the knob shows; the knob's plain value (what the
+    // plug-in's state stores) is the knob's law read backwards, on the parameter's 0.001 grid.
+    const struct { params::Index parameter; float port; double plain; } cases[] = {
+        { params::compThreshold, -20.0f, 0.5 },                          // -40 + 40 v
+        { params::limiterCeiling, -3.0f, 0.85 },                         // -20 + 20 v
+        { params::compRatio, 4.0f, std::sqrt (2.5 / 48.5) },             // 1.5 + 48.5 v^2
+        { params::compAttack, 30.0f, std::sqrt (29.9 / 79.9) },          // 0.1 + 79.9 v^2
+        { params::compRelease, 1200.0f, 1.0 },                           // 50 + 1150 v^2
+        { params::limiterRelease, 100.0f, std::log (10.0) / std::log (50.0) },   // 10 * 50^v
+        { params::compInput, 12.0f, std::sqrt ((std::pow (10.0, 0.6) - 1.0) / 15.0) },   // 1 + 15 v^2
+        { params::compOutput, 6.0f, std::sqrt (std::pow (10.0, 0.3) / 4.0) },            // 4 v^2
+        { params::compMix, 70.0f, 0.7 },
+        { params::optLevelerAmount, 55.0f, 0.55 },
+        { params::tubeDrive, 4.8f, 0.48 },
+        { params::tubeSatAge, 10.0f, 1.0 },
+        { params::outputTrim, -1.5f, -1.5 },                             // a unit of its own: as it is
+    };
+
+    LilvHost w;
+    Host host (w);
+    for (const auto& c : cases)
+        host.parameter (c.parameter) = c.port;
+    host.runSilence();
+    const auto state = host.pluginState();
+    for (const auto& c : cases)
+        EXPECT_NEAR (stateValue (state, params::id (c.parameter)), c.plain, 0.0005) << params::id (c.parameter) << " = " << c.port;
+
+    // The make-up gain's floor is "off"; beyond a port's range a knob stops at its end.
+    host.parameter (params::compOutput) = -60.0f;
+    host.parameter (params::compThreshold) = 10.0f;
+    host.parameter (params::compAttack) = 0.0f;
+    host.runSilence();
+    EXPECT_EQ (stateValue (host.pluginState(), "compOutput"), 0.0f);
+    EXPECT_EQ (stateValue (host.pluginState(), "compThreshold"), 1.0f);
+    EXPECT_EQ (stateValue (host.pluginState(), "compAttack"), 0.0f);
+}
 
 TEST (Lv2Plugin, ControlPortsReachTheProcessorAndTheMetersReportIt)
 {
@@ -196,6 +243,16 @@ TEST (Lv2Plugin, ControlPortsReachTheProcessorAndTheMetersReportIt)
             EXPECT_NEAR (host.control (lv2::inputLevel) - atZero, trim, 0.01f) << "trim " << trim;
         EXPECT_LE (host.control (lv2::compGainReduction), 24.0f);
         EXPECT_GE (host.control (lv2::limiterGainReduction), 0.0f);
+    }
+
+    // At rest the reduction meters read 0, not -0 (which hosts print as "-0.000").
+    Host resting (w);
+    for (int b = 0; b < 4; ++b)
+        resting.runSilence();
+    for (const auto port : { lv2::compGainReduction, lv2::limiterGainReduction })
+    {
+        EXPECT_EQ (resting.control (port), 0.0f);
+        EXPECT_FALSE (std::signbit (resting.control (port))) << port;
     }
 }
 
@@ -323,12 +380,14 @@ TEST (Lv2Plugin, RunNeitherAllocatesNorWaitsWhileTheHostAutomatesEverything)
     halvane::test::AllocationGuard guard;
     for (int b = 0; b < 200; ++b)
     {
-        // Every parameter moves within its range, the oversampling switches and the bypass toggles.
+        // Every parameter moves within its port's range (in the panel's units: the knobs' laws
+        // run on the audio thread), the oversampling switches and the bypass toggles.
         for (int i = 0; i < params::count; ++i)
         {
             const auto& info = params::kParameters[static_cast<size_t> (i)];
             const float phase = static_cast<float> ((b * 7 + i * 3) % 11) / 10.0f;
-            host.parameter (static_cast<params::Index> (i)) = info.minimum + phase * (info.maximum - info.minimum);
+            const float low = lv2::portValue (i, info.minimum), high = lv2::portValue (i, info.maximum);
+            host.parameter (static_cast<params::Index> (i)) = low + phase * (high - low);
         }
         host.control (lv2::enabled) = (b / 10) % 2 == 0 ? 1.0f : 0.0f;
         host.runSine (0.3f, 220.0);

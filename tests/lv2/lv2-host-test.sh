@@ -6,7 +6,11 @@
 #   - jalv.gtk3 with a factory preset: the editor is drawn (not a blank window); a click on the HPF
 #     switch changes the port value the host holds; the state the host saves carries the preset's
 #     port values and the plug-in's own state naming the preset;
-#   - that saved state, loaded by jalv again and saved again, gives the same plug-in state.
+#   - that saved state, loaded by jalv again and saved again, gives the same plug-in state;
+#   - the zoom buttons size the editor and jalv's window with it (100 -> 75 -> 50 -> 100), the size
+#     hints let the window be as small as the smallest zoom, the editor reopens at the zoom chosen
+#     last; a right-press on a knob takes a typed value at the first attempt; Returns that were not
+#     aimed at a preset control leave the preset alone.
 #
 #   tests/support/run-with-xvfb.sh tests/lv2/lv2-host-test.sh FOLDER_WITH_Halvane.lv2
 set -euo pipefail
@@ -97,9 +101,9 @@ presets=$(ask plain presets)
 check "jalv lists the forty factory presets" test "$(echo "$presets" | grep -c "$URI:preset")" -eq 40
 
 # --- jalv.gtk3: the editor, a click, a preset, a saved state ----------------------------------------
-editor_window() {   # prints "ID X Y" of the editor's window (1440 x 800) once it is mapped
-    xwininfo -root -tree | awk '/ 1440x800\+/ { print $1; exit }' | grep -q . || return 1
-    local id; id=$(xwininfo -root -tree | awk '/ 1440x800\+/ { print $1; exit }')
+editor_window() {   # prints "ID X Y" of the editor's window (at any zoom) once it is mapped
+    xwininfo -root -tree | awk '/ (1440x800|1080x600|720x400)\+/ { print $1; exit }' | grep -q . || return 1
+    local id; id=$(xwininfo -root -tree | awk '/ (1440x800|1080x600|720x400)\+/ { print $1; exit }')
     local info; info=$(xwininfo -id "$id")
     echo "$id $(echo "$info" | awk '/Absolute upper-left X/ { print $NF }') $(echo "$info" | awk '/Absolute upper-left Y/ { print $NF }')"
 }
@@ -220,6 +224,77 @@ sleep 1
 check "the state jalv saves after Ctrl+Z" save_state_to "$work/undone"
 check "Ctrl+Z in the editor undoes the click (the host's port value follows)" \
     test "$(port_value "$work/undone/state.ttl" hpfEnabled)" = "1.0"
+stop_gtk
+
+# --- zoom, typed values and stray keys in the embedded editor ----------------------------------
+# The host's window (jalv's, titled after the plug-in) and the editor's (ours, inside it) as
+# "WIDTH HEIGHT X Y", X Y the editor's top left on the screen.
+host_window() { xwininfo -root -tree | awk '/"Halvane[^"]*": \("jalv.gtk3" "Jalv.gtk3"\)/ { print $1; exit }'; }
+host_size() { xwininfo -id "$(host_window)" | awk '/^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print w, h }'; }
+editor_geometry() {
+    xwininfo -root -tree | awk '/\(has no name\): \(\)  (1440x800|1080x600|720x400)\+0\+0 / {
+        split ($6, s, "[x+]"); split ($7, p, "+"); print s[1], s[2], p[2], p[3]; exit }'
+}
+at_size() { [ "$(editor_geometry | cut -d' ' -f1-2)" = "$1 $2" ]; }
+# A point of the editor in design coordinates (1440 x 800), on the screen at the editor's zoom.
+design_point() {
+    local w h x y; read -r w h x y < <(editor_geometry)
+    echo "$((x + $1 * w / 1440)) $((y + $2 * w / 1440))"
+}
+click_design() { xdotool mousemove $(design_point "$1" "$2") click "${3:-1}"; }
+
+run_gtk third --preset="$PRESET_URI"
+read -r _ host_height < <(host_size)
+menu_height=$((host_height - 800))
+for zoom in 75 50 100; do
+    case $zoom in 50) bx=208 w=720 h=400 ;; 75) bx=248 w=1080 h=600 ;; 100) bx=288 w=1440 h=800 ;; esac
+    click_design "$bx" 135
+    wait_for 5 at_size "$w" "$h" || true
+    sleep 1   # the host's window follows
+    echo "zoom $zoom %: editor $(editor_geometry | cut -d' ' -f1-2), host window $(host_size)"
+    check "zoom $zoom %: the editor stays at $w x $h" at_size "$w" "$h"
+    check "zoom $zoom %: the host's window takes the size ($w x $((h + menu_height)))" test "$(host_size)" = "$w $((h + menu_height))"
+    if [ "$zoom" = 50 ]; then
+        hints=$(xprop -id "$(host_window)" WM_NORMAL_HINTS)
+        check "the size hints let the host's window be as small as the smallest zoom" \
+            sh -c "echo '$hints' | grep -q 'program specified minimum size: 720 by $((400 + menu_height))'"
+    fi
+done
+
+# Typed values at the first attempt, and keys that were not aimed at a preset control changing
+# nothing: a click on a knob, Ctrl+click on another, a right-press and release, a click, a
+# right-press held for 0.8 s on the input trim, "-3 dB", Return; then three more Returns.
+click_design 192 311                                    # Tube Drive
+xdotool mousemove $(design_point 154 660) keydown ctrl click 1 keyup ctrl   # Comp Threshold
+sleep 0.5
+click_design 258 286 3                                  # Tube Age
+sleep 0.5
+click_design 700 790                                    # the panel's footer
+sleep 0.5
+xdotool mousemove $(design_point 83 311) mousedown 3    # Input Trim
+sleep 0.8
+xdotool mouseup 3
+sleep 0.5
+xdotool type --delay 40 -- "-3 dB"
+xdotool key Return
+sleep 0.5
+for i in 1 2 3; do xdotool key Return; sleep 0.3; done
+check "the state jalv saves after typing a value" save_state_to "$work/typed"
+check "a value typed into the embedded editor reaches the host (Input Trim -3 dB)" \
+    test "$(port_value "$work/typed/state.ttl" inputTrim)" = "-3.0"
+check "stray Returns leave the preset alone (still VCA)" test "$(port_value "$work/typed/state.ttl" compType)" = "1.0"
+check "stray Returns leave the preset alone (still named)" grep -q "presetName=\"$PRESET_NAME\"" <<< "$(plugin_state "$work/typed/state.ttl")"
+
+# The zoom chosen last is where the editor opens next time.
+click_design 248 135
+wait_for 5 at_size 1080 600 || true
+stop_gtk
+run_gtk fourth
+wait_for 5 at_size 1080 600 || true
+sleep 1
+echo "reopened: editor $(editor_geometry | cut -d' ' -f1-2), host window $(host_size)"
+check "the editor reopens at the zoom chosen last (75 %)" at_size 1080 600
+check "the host's window opens at that size" test "$(host_size)" = "1080 $((600 + menu_height))"
 stop_gtk
 
 if [ "$failures" -ne 0 ]; then

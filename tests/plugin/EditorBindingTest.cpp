@@ -210,7 +210,7 @@ TEST_F (EditorTest, ATypedValueIsAppliedInOneGestureAndJunkChangesNothing)
         // Open over the knob with the value it shows.
         ASSERT_TRUE (field.isVisible());
         EXPECT_TRUE (knob.getBounds().contains (field.getBounds().getCentre()));
-        EXPECT_EQ (field.getText(), "2.00");
+        EXPECT_EQ (field.getText(), "+2.00 dB");
         EXPECT_EQ (field.getTitle(), "Type a value for Output Trim");
 
         // Junk: nothing changes, the field stays and says so.

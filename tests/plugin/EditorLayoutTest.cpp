@@ -198,11 +198,11 @@ TEST_F (EditorTest, EveryControlHasATooltipWithNameValueAndWhatItDoes)
     // Values with their units, as the panel states them.
     const struct { const char* control; const char* value; } values[] = {
         { "inputTrimKnob", "Input Trim: 0.00 dB\n" },  { "eqLowFreqKnob", "Low Freq: 80.0 Hz\n" },
-        { "compRatioKnob", "Comp Ratio: 5.9:1\n" },    { "temperatureKnob", "Temperature: 25.0 C\n" },
+        { "compRatioKnob", "Comp Ratio: 5.9:1\n" },    { "temperatureKnob", "Temperature: 25.0 \xc2\xb0" "C\n" },
         { "eqEnabledToggle", "EQ: On\n" },              { "msModeButtons1", "M/S Mode: Iron\n" },
     };
     for (const auto& v : values)
-        EXPECT_TRUE (editor->tooltipFor (find<juce::Component> (v.control)).startsWith (v.value))
+        EXPECT_TRUE (editor->tooltipFor (find<juce::Component> (v.control)).startsWith (juce::String::fromUTF8 (v.value)))
             << editor->tooltipFor (find<juce::Component> (v.control));
 
     // The two lamps say what they show.
@@ -266,7 +266,7 @@ TEST_F (EditorTest, EveryControlHasItsParametersNameAsAccessibleTitle)
     }
 }
 
-TEST_F (EditorTest, ContentScaleFollowsTheWindowWidthBetweenHalfAndFullSize)
+TEST_F (EditorTest, ContentScaleFitsTheWholePanelInTheWindowBetweenHalfAndFullSize)
 {
     const struct { int width, height; float scale; } cases[] = {
         { 1440, 800, 1.0f },   // design size
@@ -274,15 +274,21 @@ TEST_F (EditorTest, ContentScaleFollowsTheWindowWidthBetweenHalfAndFullSize)
         { 720, 400, 0.5f },    // smallest the window allows
         { 600, 333, 0.5f },    // a host forcing a smaller window: half scale, clipped
         { 2000, 800, 1.0f },   // a host ignoring the limits: never scaled up
+        // A host sizing the window off the design's shape: the whole panel fits inside it.
+        { 1200, 466, 466.0f / 800.0f },   // Ardour's VST3 window dragged wide and low
+        { 1440, 600, 0.75f },
+        { 900, 800, 900.0f / 1440.0f },
     };
 
     auto& knob = find ("outputTrimKnob");
     for (const auto& c : cases)
     {
         editor->setSize (c.width, c.height);
+        EXPECT_FLOAT_EQ (editor->contentScale(), c.scale) << c.width << " x " << c.height;
+        // On screen within the pixel the window's whole-pixel coordinates round to.
         const auto scaled = editor->getLocalArea (&knob, knob.getLocalBounds()).toFloat();
-        EXPECT_NEAR (scaled.getX(), 1280.0f * c.scale, 1e-3f) << c.width;
-        EXPECT_NEAR (scaled.getWidth(), 64.0f * c.scale, 1e-3f) << c.width;
+        EXPECT_NEAR (scaled.getX(), 1280.0f * c.scale, 1.0f) << c.width;
+        EXPECT_NEAR (scaled.getWidth(), 64.0f * c.scale, 1.0f) << c.width;
         // Controls keep their design bounds: the content is scaled, not laid out again.
         EXPECT_EQ (knob.getBounds(), juce::Rectangle<int> (1280, 548, 64, 64)) << c.width;
         EXPECT_EQ (editor->getContent().getBounds(), juce::Rectangle<int> (0, 0, 1440, 800)) << c.width;

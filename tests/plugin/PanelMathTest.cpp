@@ -62,7 +62,7 @@ TEST (PanelReadout, UnitKnobsReadByTheirLaws)
 {
     const struct { params::Index id; float value; const char* text; } cases[] = {
         { params::compRelease, 0.95f, "1.09 s" },      // 50 + 1150 * 0.9025 = 1087.9 ms
-        { params::compRelease, 0.5f, "337 ms" },       // 337.5 ms, truncated
+        { params::compRelease, 0.5f, "338 ms" },       // 337.5 ms, to the nearest
         { params::compRelease, 0.0f, "50 ms" },
         { params::compRelease, 1.0f, "1.20 s" },
         { params::compRelease, 0.4f, "234 ms" },
@@ -70,13 +70,13 @@ TEST (PanelReadout, UnitKnobsReadByTheirLaws)
         { params::compOutput, 0.015f, "off" },         // gain 0.0009, below 0.001
         { params::compOutput, 0.016f, "-59.8 dB" },    // gain 0.001024
         { params::compOutput, 0.25f, "-12.0 dB" },
-        { params::compOutput, 0.5f, "+0.0 dB" },
+        { params::compOutput, 0.5f, "0.0 dB" },        // no sign on nothing
         { params::compOutput, 1.0f, "+12.0 dB" },
         { params::compInput, 1.0f, "+24.1 dB" },       // 20 log10 16
         { params::compInput, 0.5f, "+13.5 dB" },       // 20 log10 4.75
-        { params::compInput, 0.0f, "+0.0 dB" },
+        { params::compInput, 0.0f, "0.0 dB" },
         { params::limiterRelease, 0.0f, "10 ms" },
-        { params::limiterRelease, 0.5f, "70 ms" },     // 10 sqrt 50 = 70.7
+        { params::limiterRelease, 0.5f, "71 ms" },     // 10 sqrt 50 = 70.7
         { params::limiterRelease, 1.0f, "500 ms" },
         { params::compThreshold, 0.0f, "-40.0 dB" },
         { params::compThreshold, 0.5f, "-20.0 dB" },
@@ -93,8 +93,8 @@ TEST (PanelReadout, UnitKnobsReadByTheirLaws)
         { params::limiterCeiling, 0.0f, "-20.0 dB" },
         { params::limiterCeiling, 0.55f, "-9.0 dB" },
         { params::limiterCeiling, 1.0f, "0.0 dB" },
-        { params::optLevelerAmount, 0.57f, "57" },
-        { params::optLevelerAmount, 1.0f, "100" },
+        { params::optLevelerAmount, 0.57f, "57%" },
+        { params::optLevelerAmount, 1.0f, "100%" },
         { params::tubeDrive, 0.5f, "5.0" },
         { params::tubeAge, 0.123f, "1.2" },
         { params::tubeSatDrive, 0.0f, "0.0" },
@@ -121,21 +121,22 @@ TEST (PanelReadout, EveryKnobThroughItsParameter)
         { params::compOutput, 0.0f, "off" },
         { params::compInput, 1.0f, "+24.1 dB" },
         { params::limiterRelease, 0.0f, "10 ms" },
-        { params::optLevelerAmount, 0.42f, "42" },
-        { params::temperature, 25.0f, "25.0" },
-        { params::temperature, 80.0f, "80.0" },
-        // Other ranges show the parameter's own text: as many decimals as its interval has.
-        { params::inputTrim, -3.5f, "-3.50" },
-        { params::outputTrim, 2.0f, "2.00" },
-        { params::eqLowFreq, 103.5f, "103.5" },
+        { params::optLevelerAmount, 0.42f, "42%" },
+        { params::temperature, 25.0f, "25.0 \xc2\xb0" "C" },
+        { params::temperature, 80.0f, "80.0 \xc2\xb0" "C" },
+        // Other ranges show their plain value with its unit and as many decimals as the step has.
+        { params::inputTrim, -3.5f, "-3.50 dB" },
+        { params::outputTrim, 2.0f, "+2.00 dB" },
+        { params::eqLowFreq, 103.5f, "103.5 Hz" },
+        { params::eqHighFreq, 12000.0f, "12.00 kHz" },
         { params::eqLmQ, 1.0f, "1.00" },
-        { params::msSideGain, 12.0f, "12.00" },
+        { params::msSideGain, 12.0f, "+12.00 dB" },
     };
 
     for (const auto& c : cases)
     {
         test::setPlain (processor, c.id, c.plain);
-        EXPECT_EQ (panel::knobReadout (processor.getValueTreeState().getParameter (params::id (c.id)), "unbound"), c.text)
+        EXPECT_EQ (panel::knobReadout (processor.getValueTreeState().getParameter (params::id (c.id)), "unbound"), juce::String::fromUTF8 (c.text))
             << params::id (c.id);
     }
 

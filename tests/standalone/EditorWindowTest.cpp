@@ -6,7 +6,8 @@
 // loop can be run once per process, so this is one test).
 
 #include "../plugin/EditorTestSupport.h"
-#include "WindowManagerAtoms.h"
+#include "ScriptedDispatch.h"
+#include "tests/support/WindowManagerAtoms.h"
 
 #include <gtest/gtest.h>
 
@@ -18,68 +19,10 @@
 
 using halvane::test::ScopedDebugLogFile;
 using halvane::test::TempFolder;
+using halvane::test::Script;
 
 namespace
 {
-/** Steps run one after another in the dispatch loop: each acts once, then waits until its
-    condition holds (a failure when it does not within its time), then the next starts. The loop
-    stops after the last. */
-class Script : private juce::Timer
-{
-public:
-    void add (std::string what, std::function<void()> action, std::function<bool()> until = [] { return true; },
-              int timeoutMs = 3000)
-    {
-        steps.push_back ({ std::move (what), std::move (action), std::move (until), timeoutMs });
-    }
-
-    void run()
-    {
-        startTimer (10);
-        juce::MessageManager::getInstance()->runDispatchLoop();
-    }
-
-private:
-    struct Step
-    {
-        std::string what;
-        std::function<void()> action;
-        std::function<bool()> until;
-        int timeoutMs;
-    };
-
-    void timerCallback() override
-    {
-        if (current == steps.size())
-        {
-            stopTimer();
-            juce::MessageManager::getInstance()->stopDispatchLoop();
-            return;
-        }
-
-        auto& step = steps[current];
-        const auto now = juce::Time::getMillisecondCounter();
-        if (! started)
-        {
-            step.action();
-            started = true;
-            startedAt = now;
-        }
-        const bool done = step.until();
-        if (! done && now - startedAt < static_cast<juce::uint32> (step.timeoutMs))
-            return;
-
-        EXPECT_TRUE (done) << step.what;
-        ++current;
-        started = false;
-    }
-
-    std::vector<Step> steps;
-    size_t current = 0;
-    bool started = false;
-    juce::uint32 startedAt = 0;
-};
-
 /** A top-level X window of another client, as a host's plug-in window is. */
 class HostWindow
 {
@@ -88,7 +31,6 @@ public:
     {
         if (display == nullptr)
             return;
-        halvane::test::createWindowManagerAtoms (display);
         window = XCreateSimpleWindow (display, DefaultRootWindow (display), 50, 50, 1440, 800, 0, 0, 0);
         XFlush (display);
     }
@@ -118,6 +60,7 @@ TEST (EditorWindow, TimerRunsWhileTheEditorCanBeSeenAndStopsWhileItCannot)
     TempFolder temp;
     ASSERT_TRUE (temp.isValid());
     const ScopedDebugLogFile redirect (temp / "vu_log.txt");
+    const halvane::test::WindowManagerAtoms atoms;
     HostWindow host;
     ASSERT_TRUE (host.isValid()) << "no X display: run under tests/support/run-with-xvfb.sh";
 

@@ -4,7 +4,7 @@
 // cleanly when the window manager asks it to: exit status 0, no report from JUCE's leak detector.
 
 #include "../plugin/EditorTestSupport.h"
-#include "WindowManagerAtoms.h"
+#include "tests/support/WindowManagerAtoms.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +34,6 @@ public:
         // searched for.
         previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
 
-        // A window manager creates the protocol atoms; JUCE looks them up only if they exist, so
-        // on a bare virtual server (no window manager) a window opened before they exist would
-        // not take part in WM_DELETE_WINDOW. This connection keeps them alive for the test.
-        if (display != nullptr)
-            halvane::test::createWindowManagerAtoms (display);
     }
     ~XConnection()
     {
@@ -177,6 +172,7 @@ bool waitUntil (const std::function<bool()>& condition, std::chrono::seconds tim
 
 TEST (StandaloneWindow, OpensShowsTheEditorAndClosesCleanly)
 {
+    const halvane::test::WindowManagerAtoms atoms;
     XConnection x;
     ASSERT_NE (x.get(), nullptr) << "no X display: run under tests/support/run-with-xvfb.sh";
 
