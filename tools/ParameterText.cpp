@@ -67,10 +67,10 @@ juce::String shownValue (params::Index parameter, float plainValue)
     if (info.kind == params::Kind::boolean)
         return plainValue >= 0.5f ? "on" : "off";
 
-    const auto law = knoblaw::lawFor (parameter);
-    const double shown = law.has_value() ? law->toShown (plainValue) : static_cast<double> (plainValue);
-    if (! std::isfinite (shown))
-        return "off";   // the make-up gain's lowest end: no gain at all
+    // The number hosts see for it, in the panel's unit (the make-up gain's lowest end reads "off").
+    const double shown = knoblaw::hostValue (parameter, plainValue);
+    if (parameter == params::compOutput && shown <= knoblaw::kCompOutputOffDb)
+        return "off";
     return compactNumber (shown);
 }
 

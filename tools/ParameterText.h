@@ -14,8 +14,9 @@ namespace halvane::tools
     bare number (a 0..10 drive, a Q), "choice" and "switch" for the other kinds. */
 juce::String unitName (params::Index parameter);
 
-/** A plain value as the panel shows it, without the unit: "-20", "1.5", "off" for a make-up gain
-    at its lowest, a choice's name, "on"/"off". */
+/** A plain value as a number in the panel's unit, without the unit, as hosts see it
+    (knoblaw::hostValue): "-20", "1.5", "off" for a make-up gain at its lowest; a choice's name,
+    "on"/"off". */
 juce::String shownValue (params::Index parameter, float plainValue);
 
 /** What --set accepts for the parameter, for an error message ("a value in dB, e.g. -20 dB"). */
