@@ -115,10 +115,11 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://halvane.audio")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 # The libraries the binaries link are found by dpkg-shlibdeps (dpkg-dev). The framework opens the X
 # libraries itself at run time (dlopen), which no tool can see, and draws text with the fonts
-# fontconfig lists: those are named here.
+# fontconfig lists: those are named here, but for libX11, which the LV2 UI links (dpkg-shlibdeps
+# finds it; the package test checks that every one of them is there).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libx11-6, libxext6, libxrandr2, libxinerama1, libxcursor1, libxrender1, fontconfig-config, fonts-dejavu-core")
+    "libxext6, libxrandr2, libxinerama1, libxcursor1, libxrender1, fontconfig-config, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "jalv | ardour | carla")
 
 # One package of each kind, holding the components chosen per generator when CPack runs: the

@@ -55,6 +55,12 @@ for library in libc6 libstdc++6 libfreetype6 libasound2 libflac12 libpng16-16 zl
         *) fail "Depends lacks a computed '$library (>= ...)'" ;;
     esac
 done
+# ... and the X libraries the framework opens at run time and the font it draws with, computed or
+# named, each once.
+for library in libx11-6 libxext6 libxrandr2 libxinerama1 libxcursor1 libxrender1 fonts-dejavu-core; do
+    [ "$(tr ',' '\n' <<< "$depends" | sed 's/^ *//; s/ .*//' | grep -cx "$library")" = 1 ] \
+        || fail "Depends should name '$library' once"
+done
 
 # --- lintian: errors fail; everything it says is shown.
 lintian --fail-on error "$deb" > "$scratch/lintian.txt" 2>&1 || { cat "$scratch/lintian.txt"; fail "lintian reports errors"; }
