@@ -34,6 +34,10 @@ PACKAGES=(
   sordi
   # the Standalone's real-window test: a virtual X server and a screen capture
   xvfb xauth imagemagick
+  # packaging (scripts/package.sh, the package test): CPack's Debian generator computes the
+  # dependencies with dpkg-shlibdeps (dpkg-dev); lintian checks the package; the test reads the
+  # installed man page with man-db
+  dpkg-dev lintian man-db
 )
 
 if [ "$HOST_TOOLS" -eq 1 ]; then

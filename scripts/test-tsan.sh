@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The concurrency stress test (tests/plugin/ConcurrencyStressTest.cpp) built with clang under
-# ThreadSanitizer, in its own build directory (default build-tsan/), only the targets it needs.
+# The concurrency stress test (tests/plugin/ConcurrencyStressTest.cpp) and a batch of halvane-render
+# on three worker threads (a processor per file, side by side), built with clang under
+# ThreadSanitizer, in their own build directory (default build-tsan/), only the targets they need.
 # The first report stops the run and fails it.
 #
 #   scripts/test-tsan.sh
@@ -19,8 +20,20 @@ cmake -S . -B "$BUILD_DIR" \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DHALVANE_SANITIZE=thread \
     -DHALVANE_BUILD_TESTS=ON -DHALVANE_BUILD_BENCHMARKS=OFF
-cmake --build "$BUILD_DIR" -j "$JOBS" --target halvane_stress_tests
+cmake --build "$BUILD_DIR" -j "$JOBS" --target halvane_stress_tests halvane-render
 
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan-suppressions.txt}"
 "$(find "$BUILD_DIR" -type f -name halvane_stress_tests -perm -u+x | head -n 1)"
-echo "ThreadSanitizer: the concurrency stress test passed."
+
+batch=$(mktemp -d)
+trap 'rm -rf "$batch"' EXIT
+python3 - "$batch" <<'EOF'
+import math, struct, sys, wave
+for i in range(6):
+    with wave.open("%s/in%d.wav" % (sys.argv[1], i), "wb") as w:
+        w.setnchannels(1 + i % 2); w.setsampwidth(2); w.setframerate(44100)
+        w.writeframes(b"".join(struct.pack("<h", int(9000 * math.sin(0.05 * (i + 1) * n)))
+                               for n in range(22050 * (1 + i % 2))))
+EOF
+"$BUILD_DIR/tools/halvane-render" "$batch"/in*.wav -o "$batch/out" -j 3 -q --bits 16 --match
+echo "ThreadSanitizer: the concurrency stress test and the renderer's batch passed."

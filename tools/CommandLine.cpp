@@ -3,9 +3,10 @@
 #include "plugin/FactoryPresets.h"
 #include "plugin/ParameterTable.h"
 #include "plugin/RegularFiles.h"
+#include "plugin/SettingParser.h"
 #include "plugin/XmlText.h"
+#include "tools/ParameterText.h"
 
-#include <cmath>
 #include <cstring>
 #include <iostream>
 #include <unistd.h>
@@ -20,68 +21,6 @@ bool workingFolderIsUtf8()
 {
     char buffer[8192];
     return ::getcwd (buffer, sizeof (buffer)) != nullptr && halvane::stringFromUtf8 (buffer, std::strlen (buffer)).has_value();
-}
-bool parseBool (const juce::String& text, float& value)
-{
-    const auto t = text.toLowerCase();
-    if (t == "1" || t == "on" || t == "true" || t == "yes") { value = 1.0f; return true; }
-    if (t == "0" || t == "off" || t == "false" || t == "no") { value = 0.0f; return true; }
-    return false;
-}
-
-bool parseNumber (const juce::String& text, double& value)
-{
-    const auto t = text.trim();
-    if (t.isEmpty())
-        return false;
-    const auto* start = t.toRawUTF8();
-    char* end = nullptr;
-    value = std::strtod (start, &end);
-    return end != start && *end == '\0' && std::isfinite (value);
-}
-
-/** The plain value of a --set argument, checked against the parameter table. */
-juce::Result plainValueFor (const halvane::params::ParameterInfo& info, const juce::String& text, float& result)
-{
-    using halvane::params::Kind;
-
-    if (info.kind == Kind::boolean)
-    {
-        if (! parseBool (text, result))
-            return juce::Result::fail (juce::String (info.id) + " is on/off, got '" + text + "'");
-        return juce::Result::ok();
-    }
-
-    if (info.kind == Kind::choice)
-    {
-        for (int c = 0; c < info.numChoices; ++c)
-            if (text.equalsIgnoreCase (info.choices[c]))
-            {
-                result = static_cast<float> (c);
-                return juce::Result::ok();
-            }
-
-        double index = 0.0;
-        if (parseNumber (text, index) && index == std::floor (index) && index >= 0 && index < info.numChoices)
-        {
-            result = static_cast<float> (index);
-            return juce::Result::ok();
-        }
-
-        juce::StringArray names;
-        for (int c = 0; c < info.numChoices; ++c)
-            names.add (info.choices[c]);
-        return juce::Result::fail (juce::String (info.id) + " must be one of " + names.joinIntoString (", ") + ", got '" + text + "'");
-    }
-
-    double v = 0.0;
-    if (! parseNumber (text, v))
-        return juce::Result::fail (juce::String (info.id) + " needs a number, got '" + text + "'");
-    if (v < info.minimum || v > info.maximum)
-        return juce::Result::fail (juce::String (info.id) + " must be between " + juce::String (info.minimum) + " and "
-                                   + juce::String (info.maximum) + ", got " + text);
-    result = static_cast<float> (v);
-    return juce::Result::ok();
 }
 
 void setParameter (HalvaneProcessor& processor, const halvane::params::ParameterInfo& info, float plainValue)
@@ -235,7 +174,9 @@ OptionResult parseSettingOption (const juce::StringArray& args, int& i, Settings
 juce::String settingOptionsUsage()
 {
     return "  -p, --program P        factory program by index (0-39) or by name\n"
-           "  -s, --set ID=VALUE     set a parameter by id, in its own unit or by choice name\n"
+           "  -s, --set ID=VALUE     set a parameter by id to a value as typed into its knob, in\n"
+           "                         the unit the panel shows (compThreshold=-20dB, eqHmFreq=1.5k,\n"
+           "                         compRelease=300ms), a choice by name or index, a switch on/off\n"
            "                         (repeatable; applied after --state and --program)\n"
            "      --state FILE       load a saved plug-in state or a user preset (.xml) first\n";
 }
@@ -255,11 +196,12 @@ juce::Result applySettings (HalvaneProcessor& processor, const Settings& setting
         const int index = halvane::params::indexOf (setting.id.toRawUTF8());
         if (index < 0)
             return juce::Result::fail ("unknown parameter id '" + setting.id + "'");
-        const auto& info = halvane::params::kParameters[static_cast<size_t> (index)];
-        float value = 0.0f;
-        if (auto result = plainValueFor (info, setting.valueText, value); result.failed())
-            return result;
-        setParameter (processor, info, value);
+        // The editor's value entry reads the same texts (SettingParser.h).
+        const auto parameter = static_cast<halvane::params::Index> (index);
+        const auto value = halvane::parseSettingValue (parameter, setting.valueText.toStdString());
+        if (! value.has_value())
+            return juce::Result::fail (setting.id + " needs " + acceptedValues (parameter) + ", got '" + setting.valueText + "'");
+        setParameter (processor, halvane::params::info (parameter), *value);
     }
     return juce::Result::ok();
 }

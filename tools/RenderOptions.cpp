@@ -6,20 +6,31 @@ namespace halvane::render
 juce::String usage()
 {
     return "usage: halvane-render [options] INPUT OUTPUT\n"
+           "       halvane-render [options] INPUT... -o FOLDER\n"
            "       halvane-render [options] --save-state FILE\n"
+           "       halvane-render --list-programs | --list-parameters\n"
            "\n"
-           "Runs a WAV, AIFF or FLAC file through the Halvane channel strip and writes a WAV file\n"
-           "with the same sample rate and channel count (mono or stereo).\n"
+           "Runs WAV, AIFF or FLAC files (mono or stereo) through the Halvane channel strip and\n"
+           "writes WAV files with the same sample rate and channel count. With -o, each input is\n"
+           "written to FOLDER under its own name with the extension .wav, several at once.\n"
            "\n"
            "options:\n"
            + tools::settingOptionsUsage() +
            "      --save-state FILE  write the state after --state, --program and --set to FILE,\n"
            "                         in the plug-in's own format (for --state or a host session)\n"
+           "  -o, --output-dir DIR   write each input's output into DIR (created if missing)\n"
+           "  -j, --jobs N           render N files at once (default: one per core)\n"
+           "      --match            scale each output to its input's integrated loudness\n"
+           "                         (ITU-R BS.1770, whole file; limited to +/-24 dB)\n"
+           "      --bits N           output sample format: 16, 24 or 32 (32-bit float, default)\n"
+           "      --no-dither        16 and 24 bits: round without TPDF dither\n"
            "  -b, --block-size N     host block size in samples (default 512)\n"
            "      --no-compensate    keep the plug-in's latency in the output instead of removing it\n"
            "                         (the output is then longer than the input by the latency)\n"
-           "      --bits N           output sample format: 16, 24 or 32 (32-bit float, default)\n"
-           "  -q, --quiet            no progress bar and no summary\n"
+           "      --list-programs    print the factory programs' numbers and names\n"
+           "      --list-parameters  print each parameter's id, name, range, unit and default,\n"
+           "                         in the units --set takes\n"
+           "  -q, --quiet            no progress bars and no summary\n"
            "  -h, --help             show this text\n";
 }
 
@@ -35,11 +46,32 @@ bool parseInt (const juce::String& text, int& value)
     value = trimmed.getIntValue();
     return true;
 }
+
+/** -j, -b, --bits: a whole number within a range, else error says what was expected. */
+bool parseCount (const juce::String& name, const juce::String& value, int low, int high, int& result, juce::String& error)
+{
+    int parsed = 0;
+    if (! parseInt (value, parsed) || parsed < low || parsed > high)
+    {
+        error = name + " must be a whole number from " + juce::String (low) + " to " + juce::String (high) + ", got '" + value + "'";
+        return false;
+    }
+    result = parsed;
+    return true;
+}
 } // namespace
+
+juce::File outputFor (const Options& options, const juce::File& input)
+{
+    if (options.outputFolder == juce::File())
+        return options.output;
+    return options.outputFolder.getChildFile (input.getFileNameWithoutExtension() + ".wav");
+}
 
 bool parseArguments (const juce::StringArray& args, Options& options, juce::String& error)
 {
     juce::StringArray positional;
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -55,39 +87,39 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
         juce::String value;
 
         if (name == "-h" || name == "--help")
-        {
             options.showHelp = true;
-        }
         else if (name == "-q" || name == "--quiet")
-        {
             options.quiet = true;
-        }
         else if (name == "--no-compensate")
-        {
             options.compensateLatency = false;
-        }
-        else if (name == "--save-state")
+        else if (name == "--no-dither")
+            options.dither = false;
+        else if (name == "--match")
+            options.matchLoudness = true;
+        else if (name == "--list-programs")
+            options.listPrograms = true;
+        else if (name == "--list-parameters")
+            options.listParameters = true;
+        else if (name == "--save-state" || name == "-o" || name == "--output-dir")
         {
             if (! takeValue (value))
                 return false;
             if (value.isEmpty())
             {
-                error = "--save-state needs a file name";
+                error = name + " needs a " + (name == "--save-state" ? "file" : "folder") + " name";
                 return false;
             }
-            options.saveStateFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+            (name == "--save-state" ? options.saveStateFile : options.outputFolder) = cwd.getChildFile (value);
         }
         else if (name == "-b" || name == "--block-size")
         {
-            if (! takeValue (value))
+            if (! takeValue (value) || ! parseCount ("--block-size", value, 1, 65536, options.blockSize, error))
                 return false;
-            int blockSize = 0;
-            if (! parseInt (value, blockSize) || blockSize < 1 || blockSize > 65536)
-            {
-                error = "--block-size must be a whole number from 1 to 65536, got '" + value + "'";
+        }
+        else if (name == "-j" || name == "--jobs")
+        {
+            if (! takeValue (value) || ! parseCount ("--jobs", value, 1, 256, options.jobs, error))
                 return false;
-            }
-            options.blockSize = blockSize;
         }
         else if (name == "--bits")
         {
@@ -107,21 +139,33 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
         }
     }
 
-    if (options.showHelp)
+    if (options.showHelp || options.listPrograms || options.listParameters)
         return true;
+
+    for (const auto& path : positional)
+        options.inputs.add (cwd.getChildFile (path));
+
+    if (options.outputFolder != juce::File())
+    {
+        if (positional.isEmpty())
+        {
+            error = "expected input files before or after -o (see --help)";
+            return false;
+        }
+        return true;
+    }
 
     if (positional.isEmpty() && options.saveStateFile != juce::File())
         return true;   // only the state is wanted
 
     if (positional.size() != 2)
     {
-        error = positional.size() < 2 ? "expected an input and an output file (see --help)"
-                                      : "too many arguments: " + positional.joinIntoString (" ");
+        error = positional.size() < 2 ? "expected an input and an output file, or inputs and -o FOLDER (see --help)"
+                                      : "too many arguments: " + positional.joinIntoString (" ") + " (several inputs need -o FOLDER)";
         return false;
     }
 
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
-    options.input = cwd.getChildFile (positional[0]);
+    options.inputs.removeLast();
     options.output = cwd.getChildFile (positional[1]);
     return true;
 }

@@ -1,72 +1,47 @@
-// halvane-render: runs an audio file through the Halvane channel strip, offline, in host-sized
-// blocks, exactly as a host would, and writes the result as a WAV file.
+// halvane-render: runs audio files through the Halvane channel strip, offline, in host-sized
+// blocks, exactly as a host would, and writes the results as WAV files: one file (IN OUT) or a
+// batch into a folder (IN... -o DIR) on several worker threads, with a progress bar per running
+// job and one for the whole batch on a terminal, and one summary table at the end.
 
-#include "plugin/FactoryPresets.h"
-#include "plugin/ParameterTable.h"
 #include "plugin/AtomicFileWriter.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/RegularFiles.h"
-#include "plugin/XmlText.h"
 #include "tools/CommandLine.h"
+#include "tools/ParameterText.h"
+#include "tools/RenderJob.h"
 #include "tools/RenderOptions.h"
-#include "tools/WavWriter.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
+using halvane::render::JobResult;
 using halvane::render::Options;
 
-/** Running peak and RMS per channel. */
-struct LevelStats
+/** Writes the state of the settings, in the plug-in's own format, replacing the file in one step. */
+juce::Result saveStateFile (const Options& options)
 {
-    std::array<double, 2> peak {};
-    std::array<double, 2> sumSquares {};
-    juce::int64 count = 0;
-
-    void add (const juce::AudioBuffer<float>& buffer, int start, int numSamples)
-    {
-        for (int c = 0; c < std::min (buffer.getNumChannels(), 2); ++c)
-        {
-            const float* data = buffer.getReadPointer (c, start);
-            for (int n = 0; n < numSamples; ++n)
-            {
-                const double x = data[n];
-                peak[static_cast<size_t> (c)] = std::max (peak[static_cast<size_t> (c)], std::abs (x));
-                sumSquares[static_cast<size_t> (c)] += x * x;
-            }
-        }
-        count += numSamples;
-    }
-
-    static juce::String db (double linear)
-    {
-        return linear > 1e-10 ? juce::String (20.0 * std::log10 (linear), 2) + " dBFS" : juce::String ("-inf dBFS");
-    }
-
-    juce::String describe (int channel) const
-    {
-        const auto c = static_cast<size_t> (channel);
-        const double rms = count > 0 ? std::sqrt (sumSquares[c] / static_cast<double> (count)) : 0.0;
-        return "peak " + db (peak[c]) + ", RMS " + db (rms);
-    }
-};
-
-/** Writes the processor's state, in the plug-in's own format, replacing the file in one step. */
-juce::Result saveStateFile (HalvaneProcessor& processor, const juce::File& file)
-{
+    const auto& file = options.saveStateFile;
     if (file.exists() && ! halvane::isRegularFile (file))
         return juce::Result::fail ("state output exists and is not a regular file: " + file.getFullPathName());
     if (! file.getParentDirectory().isDirectory())
         return juce::Result::fail ("state output folder does not exist: " + file.getParentDirectory().getFullPathName());
 
+    HalvaneProcessor processor;
+    if (auto result = halvane::tools::applySettings (processor, options.settings); result.failed())
+        return result;
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     halvane::AtomicFileWriter writer (file);
@@ -75,187 +50,320 @@ juce::Result saveStateFile (HalvaneProcessor& processor, const juce::File& file)
     return juce::Result::ok();
 }
 
-class ProgressBar
+/** One input and where its output goes. */
+struct Job
 {
-public:
-    explicit ProgressBar (bool enabled) : active (enabled) {}
-
-    void update (double fraction)
-    {
-        if (! active)
-            return;
-        const int percent = static_cast<int> (fraction * 100.0);
-        if (percent == lastPercent)
-            return;
-        lastPercent = percent;
-        const int filled = percent * 40 / 100;
-        std::fprintf (stderr, "\r[%s%s] %3d%%", std::string (static_cast<size_t> (filled), '#').c_str(),
-                      std::string (static_cast<size_t> (40 - filled), '.').c_str(), percent);
-        std::fflush (stderr);
-    }
-
-    void finish()
-    {
-        if (active && lastPercent >= 0)
-            std::fprintf (stderr, "\n");
-    }
-
-private:
-    bool active;
-    int lastPercent = -1;
+    juce::File input, output;
 };
 
-/** Builds a processor for the layout and applies the settings; the state file is written too when asked. */
-juce::Result configure (HalvaneProcessor& processor, const Options& options, int numChannels)
+/** The jobs of the command line; fails when two inputs would write the same output or the output
+    folder cannot be made (nothing is rendered then). */
+juce::Result planJobs (const Options& options, std::vector<Job>& jobs)
 {
-    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    if (! processor.setBusesLayout (layout))
-        return juce::Result::fail ("the plug-in refused a " + juce::String (numChannels) + "-channel layout");
+    std::map<juce::String, juce::File> inputOfOutput;
+    for (const auto& input : options.inputs)
+    {
+        const auto output = halvane::render::outputFor (options, input);
+        const auto [earlier, added] = inputOfOutput.emplace (output.getFullPathName(), input);
+        if (! added)
+            return juce::Result::fail (earlier->second.getFileName() + " and " + input.getFileName() + " would both be written to "
+                                       + output.getFullPathName());
+        jobs.push_back ({ input, output });
+    }
 
-    if (auto result = halvane::tools::applySettings (processor, options.settings); result.failed())
-        return result;
-
-    if (options.saveStateFile != juce::File())
-        return saveStateFile (processor, options.saveStateFile);
+    if (options.outputFolder != juce::File())
+    {
+        if (options.outputFolder.exists() && ! options.outputFolder.isDirectory())
+            return juce::Result::fail ("output folder is not a folder: " + options.outputFolder.getFullPathName());
+        if (! options.outputFolder.isDirectory() && options.outputFolder.createDirectory().failed())
+            return juce::Result::fail ("cannot create the output folder " + options.outputFolder.getFullPathName());
+    }
     return juce::Result::ok();
 }
 
-juce::Result render (const Options& options)
+//==============================================================================
+/** What a worker thread is doing, for the progress display. */
+struct WorkerState
 {
-    if (options.input == juce::File())
+    std::atomic<int> job { -1 };          // the index of the job it renders, -1 when idle
+    std::atomic<float> progress { 0.0f };
+};
+
+/** Progress bars on a terminal (stderr): one per running job, and one for the whole batch when
+    there are several files. Redrawn in place; cleared when the work is done. Main thread only. */
+class ProgressDisplay
+{
+public:
+    ProgressDisplay (bool enabled, const std::vector<Job>& batch) : active (enabled), jobs (batch) {}
+
+    void draw (const std::vector<WorkerState>& workers, int finished)
     {
-        // Only --save-state: write the state of the settings and stop.
+        if (! active)
+            return;
+
+        std::vector<std::string> lines;
+        double done = finished;
+        for (const auto& worker : workers)
+        {
+            const int job = worker.job.load (std::memory_order_relaxed);
+            if (job < 0)
+                continue;
+            const double fraction = juce::jlimit (0.0f, 1.0f, worker.progress.load (std::memory_order_relaxed));
+            done += fraction;
+            lines.push_back (bar (fraction, 30) + " " + jobs[static_cast<size_t> (job)].input.getFileName().substring (0, 40).toStdString());
+        }
+        if (jobs.size() > 1)
+            lines.push_back (bar (done / static_cast<double> (jobs.size()), 30) + " " + std::to_string (finished) + " of "
+                             + std::to_string (jobs.size()) + " files");
+
+        clear();
+        for (const auto& line : lines)
+            std::fprintf (stderr, "\x1b[2K%s\n", line.c_str());
+        std::fflush (stderr);
+        linesShown = static_cast<int> (lines.size());
+    }
+
+    void clear()
+    {
+        if (active && linesShown > 0)
+            std::fprintf (stderr, "\x1b[%dA\x1b[J", linesShown);   // up to the first bar, clear below
+        linesShown = 0;
+    }
+
+private:
+    static std::string bar (double fraction, int width)
+    {
+        const int filled = static_cast<int> (fraction * width);
+        return "[" + std::string (static_cast<size_t> (filled), '#') + std::string (static_cast<size_t> (width - filled), '.') + "] "
+               + juce::String (static_cast<int> (fraction * 100.0)).paddedLeft (' ', 3).toStdString() + "%";
+    }
+
+    bool active;
+    const std::vector<Job>& jobs;
+    int linesShown = 0;
+};
+
+/** What the workers hand to the main thread: the processors they are done with, destroyed there
+    (the message thread; see halvane::render::ProcessorDisposal), and a wake-up when a job ends. */
+class MainThreadMailbox
+{
+public:
+    void take (std::unique_ptr<HalvaneProcessor> processor)
+    {
+        const std::scoped_lock lock (mutex);
+        done.push_back (std::move (processor));
+        news = true;
+        wakeUp.notify_one();
+    }
+
+    void jobEnded()
+    {
+        const std::scoped_lock lock (mutex);
+        news = true;
+        wakeUp.notify_one();
+    }
+
+    /** Main thread only: waits until something arrives or the time is up, then destroys the
+        processors that arrived. */
+    void waitAndDestroy (std::chrono::milliseconds timeout)
+    {
+        std::vector<std::unique_ptr<HalvaneProcessor>> leaving;
+        {
+            std::unique_lock lock (mutex);
+            wakeUp.wait_for (lock, timeout, [this] { return news; });
+            news = false;
+            leaving.swap (done);
+        }
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable wakeUp;
+    bool news = false;
+    std::vector<std::unique_ptr<HalvaneProcessor>> done;
+};
+
+/** Renders every job on up to `threads` worker threads; results in the order of the jobs. The main
+    thread draws the progress and destroys the processors the workers are done with. */
+std::vector<JobResult> renderAll (const std::vector<Job>& jobs, const Options& options, int threads)
+{
+    std::vector<JobResult> results (jobs.size());
+    std::vector<WorkerState> workers (static_cast<size_t> (std::min<int> (threads, static_cast<int> (jobs.size()))));
+    std::atomic<int> next { 0 }, finished { 0 };
+    MainThreadMailbox mailbox;
+    const halvane::render::ProcessorDisposal dispose = [&mailbox] (std::unique_ptr<HalvaneProcessor> p) { mailbox.take (std::move (p)); };
+
+    std::vector<std::thread> pool;
+    for (auto& worker : workers)
+        pool.emplace_back ([&jobs, &options, &results, &next, &finished, &worker, &dispose, &mailbox]
+        {
+            for (int i; (i = next.fetch_add (1)) < static_cast<int> (jobs.size());)
+            {
+                worker.progress.store (0.0f, std::memory_order_relaxed);
+                worker.job.store (i, std::memory_order_relaxed);
+                const auto& job = jobs[static_cast<size_t> (i)];
+                results[static_cast<size_t> (i)] = halvane::render::renderFile (job.input, job.output, options, worker.progress, dispose);
+                worker.job.store (-1, std::memory_order_relaxed);
+                finished.fetch_add (1);
+                mailbox.jobEnded();
+            }
+        });
+
+    ProgressDisplay display (! options.quiet && ::isatty (::fileno (stderr)) != 0, jobs);
+    while (finished.load() < static_cast<int> (jobs.size()))
+    {
+        display.draw (workers, finished.load());
+        mailbox.waitAndDestroy (std::chrono::milliseconds (100));
+    }
+    for (auto& thread : pool)
+        thread.join();
+    mailbox.waitAndDestroy (std::chrono::milliseconds (0));
+    display.clear();
+    return results;
+}
+
+//==============================================================================
+juce::String decibels (double linear, const char* unit)
+{
+    return linear > 1.0e-10 ? juce::String (20.0 * std::log10 (linear), 2) + unit : juce::String ("-inf") + unit;
+}
+
+juce::String lufs (double value)
+{
+    return value > -199.0 ? juce::String (value, 1) + " LUFS" : juce::String ("-inf LUFS");
+}
+
+/** The summary table: one row per rendered file, then the latency and the total time. */
+void printSummary (const std::vector<Job>& jobs, const std::vector<JobResult>& results, const Options& options,
+                   double wallSeconds, int threads)
+{
+    std::vector<juce::StringArray> rows { { "file", "peak", "RMS", "loudness", "time" } };
+    if (options.matchLoudness)
+        rows.front().add ("match");
+
+    double audioSeconds = 0.0;
+    int minLatency = std::numeric_limits<int>::max(), maxLatency = 0;
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        const auto& r = results[i];
+        if (r.failed())
+            continue;
+        juce::StringArray row { jobs[i].input.getFileName(), decibels (r.output.peak, " dBFS"), decibels (r.output.rms, " dBFS"),
+                                lufs (r.output.loudnessLufs), juce::String (r.renderSeconds, 2) + " s" };
+        if (options.matchLoudness)
+            row.add ((r.matchGainDb >= 0.0 ? "+" : "") + juce::String (r.matchGainDb, 2) + " dB");
+        rows.push_back (row);
+        audioSeconds += r.audioSeconds;
+        minLatency = std::min (minLatency, r.latency);
+        maxLatency = std::max (maxLatency, r.latency);
+    }
+    if (rows.size() == 1)
+        return;
+
+    std::vector<int> widths (static_cast<size_t> (rows.front().size()), 0);
+    for (const auto& row : rows)
+        for (int c = 0; c < row.size(); ++c)
+            widths[static_cast<size_t> (c)] = std::max (widths[static_cast<size_t> (c)], row[c].length());
+
+    for (const auto& row : rows)
+    {
+        juce::String line = row[0].paddedRight (' ', widths[0]);   // names left, numbers right
+        for (int c = 1; c < row.size(); ++c)
+            line << "  " << row[c].paddedLeft (' ', widths[static_cast<size_t> (c)]);
+        std::cout << line.trimEnd() << "\n";
+    }
+
+    std::cout << "latency:  " << (minLatency == maxLatency ? juce::String (minLatency) : juce::String (minLatency) + " to " + juce::String (maxLatency))
+              << " samples (" << (options.compensateLatency ? "compensated" : "kept: the output starts that much later and is that much longer")
+              << ")\n";
+    std::cout << "total:    " << (rows.size() - 1) << (rows.size() == 2 ? " file, " : " files, ") << juce::String (audioSeconds, 1)
+              << " s of audio in " << juce::String (wallSeconds, 2) << " s ("
+              << juce::String (wallSeconds > 0.0 ? audioSeconds / wallSeconds : 0.0, 1) << "x realtime, " << threads
+              << (threads == 1 ? " job" : " jobs") << " at once)\n";
+}
+
+/** Samples above 0 dBFS, and those an integer file clipped: one warning line per file. */
+void warnAboutOvers (const std::vector<Job>& jobs, const std::vector<JobResult>& results, const Options& options)
+{
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        const auto& levels = results[i].output;
+        if (results[i].failed() || (levels.overs == 0 && levels.clipped == 0))
+            continue;
+        juce::String text = "halvane-render: warning: " + jobs[i].output.getFullPathName() + ": " + juce::String (levels.overs)
+                            + " samples above 0 dBFS";
+        if (options.bitDepth == 32)
+            text << " (kept in the 32-bit float file; they clip when it is converted to 16 or 24 bits)";
+        else
+            text << ", " << levels.clipped << " samples clipped in the " << options.bitDepth << "-bit file";
+        std::cerr << text << "\n";
+    }
+}
+
+int defaultJobCount()
+{
+    return std::max (1, static_cast<int> (std::thread::hardware_concurrency()));
+}
+
+int run (const Options& options)
+{
+    if (options.listParameters || options.listPrograms)
+    {
+        if (options.listParameters)
+            std::cout << halvane::tools::parameterListing();
+        if (options.listPrograms)
+            std::cout << halvane::tools::programListing();
+        return 0;
+    }
+
+    // The settings are checked once, before any file is read or written.
+    {
         HalvaneProcessor processor;
-        return configure (processor, options, 2);
+        if (auto result = halvane::tools::applySettings (processor, options.settings); result.failed())
+        {
+            std::cerr << "halvane-render: " << result.getErrorMessage() << "\n";
+            return 1;
+        }
     }
 
-    const auto inputPath = options.input.getFullPathName();
-    const auto outputPath = options.output.getFullPathName();
-    if (! options.input.exists())
-        return juce::Result::fail ("input file not found: " + inputPath);
-    if (! halvane::isRegularFile (options.input))
-        return juce::Result::fail ("input is not a regular file: " + inputPath);
-    if (options.output.isDirectory())
-        return juce::Result::fail ("output is a directory: " + outputPath);
-    if (halvane::isSameExistingFile (options.input, options.output))
-        return juce::Result::fail ("output is the input file; choose another output: " + outputPath);
-    if (options.output.exists() && ! halvane::isRegularFile (options.output))
-        return juce::Result::fail ("output exists and is not a regular file: " + outputPath);
-    if (! options.output.getParentDirectory().isDirectory())
-        return juce::Result::fail ("output folder does not exist: " + options.output.getParentDirectory().getFullPathName());
-
-    juce::AudioFormatManager formats;
-    formats.registerFormat (new juce::WavAudioFormat(), true);
-    formats.registerFormat (new juce::AiffAudioFormat(), false);
-    formats.registerFormat (new juce::FlacAudioFormat(), false);
-
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options.input));
-    if (reader == nullptr)
-        return juce::Result::fail ("unsupported or unreadable audio file: " + options.input.getFullPathName());
-
-    const int numChannels = static_cast<int> (reader->numChannels);
-    if (numChannels < 1 || numChannels > 2)
-        return juce::Result::fail ("only mono and stereo files are supported; the input has " + juce::String (numChannels) + " channels");
-    const double sampleRate = reader->sampleRate;
-    if (! (sampleRate >= 8000.0 && sampleRate <= 768000.0))
-        return juce::Result::fail ("unsupported sample rate " + juce::String (sampleRate));
-    const juce::int64 length = reader->lengthInSamples;
-
-    HalvaneProcessor processor;
-    if (auto result = configure (processor, options, numChannels); result.failed())
-        return result;
-
-    processor.setRateAndBufferSizeDetails (sampleRate, options.blockSize);
-    processor.prepareToPlay (sampleRate, options.blockSize);
-    const int latency = processor.getLatencySamples();
-    // Compensated: the first `latency` output samples are dropped and the output has the input's
-    // length. Kept: nothing is dropped and the output is `latency` samples longer, so the end of
-    // the processed signal is not lost either way.
-    const juce::int64 skip = options.compensateLatency ? latency : 0;
-    const juce::int64 outputLength = length + latency - skip;
-
-    // Write to a temporary file beside the target and move it into place only when complete.
-    juce::TemporaryFile temporary (options.output);
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::vector<Job> jobs;
+    if (auto planned = planJobs (options, jobs); planned.failed())
     {
-        std::unique_ptr<juce::OutputStream> stream = temporary.getFile().createOutputStream();
-        if (stream == nullptr)
-            return juce::Result::fail ("cannot write to " + options.output.getParentDirectory().getFullPathName());
-        writer = halvane::createWavWriter (stream, sampleRate, numChannels, options.bitDepth);
-        if (writer == nullptr)
-            return juce::Result::fail ("cannot create a WAV writer for " + options.output.getFullPathName());
+        std::cerr << "halvane-render: " << planned.getErrorMessage() << "\n";
+        return 1;
     }
 
-    juce::AudioBuffer<float> buffer (numChannels, options.blockSize);
-    juce::MidiBuffer midi;
-    LevelStats inputStats, outputStats;
-    ProgressBar progress (! options.quiet && isatty (fileno (stderr)) && length > static_cast<juce::int64> (sampleRate * 10.0));
-
+    const int threads = std::min (options.jobs > 0 ? options.jobs : defaultJobCount(), std::max (1, static_cast<int> (jobs.size())));
     const auto started = std::chrono::steady_clock::now();
-    const juce::int64 total = length + latency;
-    juce::int64 position = 0;   // input samples consumed, including the latency tail
-    juce::int64 written = 0;
+    const auto results = renderAll (jobs, options, threads);
+    const double wallSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
 
-    while (position < total)
-    {
-        const int n = static_cast<int> (std::min<juce::int64> (options.blockSize, total - position));
-        buffer.setSize (numChannels, n, false, false, true);
-        buffer.clear();
-
-        const juce::int64 available = std::max<juce::int64> (0, std::min<juce::int64> (n, length - position));
-        if (available > 0)
+    int failures = 0;
+    for (const auto& result : results)
+        if (result.failed())
         {
-            if (! reader->read (&buffer, 0, static_cast<int> (available), position, true, numChannels > 1))
-                return juce::Result::fail ("read error in " + options.input.getFullPathName());
-            inputStats.add (buffer, 0, static_cast<int> (available));
+            std::cerr << "halvane-render: " << result.error << "\n";
+            ++failures;
         }
-
-        processor.processBlock (buffer, midi);
-
-        // Drop the first `skip` output samples so the output lines up with the input.
-        const juce::int64 blockStart = position;
-        const juce::int64 from = std::max<juce::int64> (0, skip - blockStart);
-        const juce::int64 count = std::min<juce::int64> (n - from, outputLength - written);
-        if (count > 0)
-        {
-            outputStats.add (buffer, static_cast<int> (from), static_cast<int> (count));
-            if (! writer->writeFromAudioSampleBuffer (buffer, static_cast<int> (from), static_cast<int> (count)))
-                return juce::Result::fail ("write error in " + options.output.getFullPathName());
-            written += count;
-        }
-
-        position += n;
-        progress.update (static_cast<double> (position) / static_cast<double> (std::max<juce::int64> (total, 1)));
-    }
-
-    const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-    progress.finish();
-
-    writer.reset();   // flushes and closes the temporary file
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("cannot move the result into place: " + options.output.getFullPathName());
-
     if (! options.quiet)
+        printSummary (jobs, results, options, wallSeconds, threads);
+    warnAboutOvers (jobs, results, options);
+    if (failures > 0 && jobs.size() > 1)
+        std::cerr << "halvane-render: " << failures << " of " << jobs.size() << " files failed\n";
+    if (failures > 0)
+        return 1;
+
+    if (options.saveStateFile != juce::File())
     {
-        const double duration = static_cast<double> (length) / sampleRate;
-        std::cout << "input:    " << options.input.getFullPathName() << " (" << numChannels << " ch, "
-                  << sampleRate << " Hz, " << juce::String (duration, 2) << " s)\n";
-        for (int c = 0; c < numChannels; ++c)
-            std::cout << "  in  " << (c == 0 ? "L" : "R") << ": " << inputStats.describe (c) << "\n";
-        for (int c = 0; c < numChannels; ++c)
-            std::cout << "  out " << (c == 0 ? "L" : "R") << ": " << outputStats.describe (c) << "\n";
-        std::cout << "latency:  " << latency << " samples ("
-                  << (options.compensateLatency ? "compensated" : "kept: the output starts that much later and is that much longer")
-                  << ")\n";
-        std::cout << "speed:    " << juce::String (seconds > 0.0 ? duration / seconds : 0.0, 1) << "x realtime\n";
-        std::cout << "output:   " << options.output.getFullPathName() << "\n";
-        if (options.saveStateFile != juce::File())
+        if (auto saved = saveStateFile (options); saved.failed())
+        {
+            std::cerr << "halvane-render: " << saved.getErrorMessage() << "\n";
+            return 1;
+        }
+        if (! options.quiet)
             std::cout << "state:    " << options.saveStateFile.getFullPathName() << "\n";
     }
-    return juce::Result::ok();
+    return 0;
 }
 
 } // namespace
@@ -280,12 +388,5 @@ int main (int argc, char* argv[])
         std::cout << halvane::render::usage();
         return 0;
     }
-
-    const auto result = render (options);
-    if (result.failed())
-    {
-        std::cerr << "halvane-render: " << result.getErrorMessage() << "\n";
-        return 1;
-    }
-    return 0;
+    return run (options);
 }

@@ -5,6 +5,8 @@
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
 
+#include "HalvaneNotices.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,29 +26,11 @@ const juce::Colour kPressed = halvane::ui::kLedRed;
 constexpr int kTabBarDepth = 36;
 constexpr int kUnderlineTimerMs = 66;
 
-/** The modelling library's licence, wrapped as it is usually published. */
-constexpr const char* kTavrinLicence =
-    "MIT License\n"
-    "\n"
-    "Copyright (c) 2026 Halvane Audio\n"
-    "\n"
-    "Permission is hereby granted, free of charge, to any person obtaining a copy\n"
-    "of this software and associated documentation files (the \"Software\"), to deal\n"
-    "in the Software without restriction, including without limitation the rights\n"
-    "to use, copy, modify, merge, publish, distribute, sublicense, and/or sell\n"
-    "copies of the Software, and to permit persons to whom the Software is\n"
-    "furnished to do so, subject to the following conditions:\n"
-    "\n"
-    "The above copyright notice and this permission notice shall be included in all\n"
-    "copies or substantial portions of the Software.\n"
-    "\n"
-    "THE SOFTWARE IS PROVIDED \"AS IS\", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR\n"
-    "IMPLIED, INCLUDING BUT NOT LIMITED TO THE WARRANTIES OF MERCHANTABILITY,\n"
-    "FITNESS FOR A PARTICULAR PURPOSE AND NONINFRINGEMENT. IN NO EVENT SHALL THE\n"
-    "AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY CLAIM, DAMAGES OR OTHER\n"
-    "LIABILITY, WHETHER IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING FROM,\n"
-    "OUT OF OR IN CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER DEALINGS IN THE\n"
-    "SOFTWARE.";
+/** An embedded text file (HalvaneNotices: built from tavrin/LICENSE and the composed notices). */
+juce::String embeddedText (const char* data, int size)
+{
+    return juce::String::fromUTF8 (data, size);
+}
 
 /** Licence files are a few kilobytes; anything above this is not one and is not read. */
 constexpr size_t kMaxLicenceBytes = 1u << 20;
@@ -124,10 +108,21 @@ juce::StringArray PluginInfoOverlay::libsodiumLicenceLocations()
              "/usr/share/doc/libsodium" };
 }
 
+juce::String PluginInfoOverlay::tavrinLicence()
+{
+    // The file as published, without its final line break.
+    return embeddedText (HalvaneNotices::LICENSE, HalvaneNotices::LICENSESize).trimEnd();
+}
+
+juce::String PluginInfoOverlay::licenceNotices()
+{
+    return embeddedText (HalvaneNotices::notices_txt, HalvaneNotices::notices_txtSize);
+}
+
 juce::String PluginInfoOverlay::buildLibrariesText (const juce::StringArray& libsodiumLocations)
 {
     juce::String text;
-    text << "Tavrin (MIT)\n\n" << kTavrinLicence << "\n\n";
+    text << "Tavrin (MIT)\n\n" << tavrinLicence() << "\n\n";
 
     for (const auto& location : libsodiumLocations)
     {
@@ -160,7 +155,7 @@ PluginInfoOverlay::PluginInfoOverlay (const Info& productInfo, const juce::Strin
     bar.setColour (juce::TabbedButtonBar::frontTextColourId, accent);
 
     tabs.addTab ("Info", juce::Colours::transparentBlack, new DetailsComponent (info, accent), true);
-    tabs.addTab ("Library Licenses", juce::Colours::transparentBlack, new LibsComponent (librariesText, accent), true);
+    tabs.addTab ("Library Licenses", juce::Colours::transparentBlack, new LibsComponent (librariesText + "\n" + licenceNotices(), accent), true);
 
     underline = std::make_unique<TabUnderlineOverlay> (tabs, accent);
     underline->setInterceptsMouseClicks (false, false);

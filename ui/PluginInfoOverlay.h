@@ -2,8 +2,8 @@
 
 // The editor's about box: a light panel laid over the whole window with two tabs, "Info" (product
 // name and version) and "Library Licenses" (the licence texts of the modelling library and of
-// libsodium in a read-only text box), an accent underline under the active tab and a close button
-// drawn as an X. The editor creates one when INFO is clicked and destroys it through the close
+// libsodium, then Halvane's own licence and the notices of what its binaries are built from, in a
+// read-only text box), an accent underline under the active tab and a close button drawn as an X. The editor creates one when INFO is clicked and destroys it through the close
 // callback or the next INFO click. Message thread only.
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -44,6 +44,14 @@ public:
         saying it was not found. Reads the file system; the locations are a parameter so that tests
         can point the search at folders of their own. */
     static juce::String buildLibrariesText (const juce::StringArray& libsodiumLocations = libsodiumLicenceLocations());
+
+    /** The modelling library's MIT licence (tavrin/LICENSE, embedded). */
+    static juce::String tavrinLicence();
+
+    /** Halvane's licence and the notices of JUCE, the VST3 SDK and the LV2 headers, as installed
+        with the binaries (embedded; composed by cmake/HalvaneNotices.cmake). The licences tab shows
+        them after the libraries text. */
+    static juce::String licenceNotices();
 
     //==============================================================================
     /** The close button: an X in ff212121, ff1565c0 while hovered, ffff0000 while pressed. */

@@ -1,4 +1,5 @@
-// The info overlay: the licence search, its layout, the close button and the tab underline.
+// The info overlay: the licence search, the notices beside it, its layout, the close button and
+// the tab underline.
 #include "ui/PluginInfoOverlay.h"
 
 #include "ImageSupport.h"
@@ -254,9 +255,28 @@ TEST (InfoOverlay, LayoutAndContents)
 
     auto* text = childOf<juce::TextEditor> (tabs.getTabContentComponent (1));
     ASSERT_NE (text, nullptr);
-    EXPECT_EQ (text->getText(), libraries);
+    EXPECT_EQ (text->getText(), libraries + "\n" + PluginInfoOverlay::licenceNotices());
     EXPECT_TRUE (text->isReadOnly());
     EXPECT_TRUE (text->isMultiLine());
+}
+
+TEST (InfoOverlay, TheLicencesAreThoseShippedWithTheSource)
+{
+    // The modelling library's licence is its own file, as published (without the last line break).
+    const auto tavrin = juce::File (HALVANE_TEST_DATA_DIR "/../tavrin/LICENSE").loadFileAsString();
+    ASSERT_TRUE (tavrin.startsWith ("MIT License\n\nCopyright (c) 2026 Halvane Audio\n"));
+    EXPECT_EQ (PluginInfoOverlay::tavrinLicence(), tavrin.trimEnd());
+    EXPECT_TRUE (PluginInfoOverlay::buildLibrariesText ({}).startsWith ("Tavrin (MIT)\n\n" + tavrin.trimEnd() + "\n\n"));
+
+    // The notices: Halvane's own licence first, then each component the binaries are built from,
+    // each with its licence text; Tavrin's is not repeated.
+    const auto notices = PluginInfoOverlay::licenceNotices();
+    EXPECT_TRUE (notices.startsWith (juce::File (HALVANE_TEST_DATA_DIR "/../resources/licenses/Halvane.txt").loadFileAsString().trim()));
+    for (const auto* part : { "GNU General Public License", "JUCE\nCopyright (c) Raw Material Software Limited",
+                              "VST3 SDK", "Steinberg Media Technologies", "LV2 (the plug-in interface's C headers",
+                              "Permission to use, copy, modify, and/or distribute this software" })
+        EXPECT_TRUE (notices.contains (part)) << part;
+    EXPECT_FALSE (notices.contains ("Tavrin (Halvane's oversampling library"));
 }
 
 TEST (InfoOverlay, CloseButtonRunsTheCloseCallbackWhichMayDestroyTheOverlay)
