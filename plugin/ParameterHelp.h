@@ -42,7 +42,7 @@ inline constexpr std::array<PanelButtonHelp, 11> kPanelButtonHelp { {
     { "nextPresetButton", "Next preset: loads the preset after this one (factory presets, then yours)." },
     { "savePresetButton", "Save: stores the current settings as a preset of yours under the name you type." },
     { "initPresetButton", "Init: returns every setting to its default (the Init / Flat preset)." },
-    { "infoButton", "Info: shows the signal chain, the version and the credits." },
+    { "infoButton", "Info: shows the version and the licences of the libraries the plug-in is built with." },
     { "zoomButtons", "Zoom: the size of this window (50, 75 or 100 %), kept for the next time it opens." },
     { "matchButton", "Match: scales the processed sound to the input's loudness, so that bypass compares at equal level." },
     { "slotButtons", "A / B: two complete settings to compare; the lit one is playing, and presets load into it." },

@@ -29,6 +29,7 @@ using namespace halvane;
 namespace
 {
 constexpr const char* kTemplatePath = "tools/manual/template.md";
+constexpr const char* kResponsePath = "tools/manual/response.md";   // written by halvane-response
 constexpr const char* kManualPath = "docs/manual.md";
 constexpr const char* kSignalFlowPath = "docs/images/signal-flow.svg";
 
@@ -431,14 +432,16 @@ std::optional<std::string> readText (const fs::path& path)
     return text.str();
 }
 
-/** The template with each marker line ("<!-- generated: NAME -->") replaced by its section. */
-std::optional<std::string> manualFrom (const std::string& templateText, std::string& error)
+/** The template with each marker line ("<!-- generated: NAME -->") replaced by its section; the
+    frequency-response table is measured by halvane-response, which writes it beside the template. */
+std::optional<std::string> manualFrom (const std::string& templateText, const std::string& responseTable, std::string& error)
 {
     const std::vector<std::pair<std::string, std::string>> sections {
         { "signal-flow", signalFlowSection() },
         { "panel-buttons", panelSection() },
         { "controls", controlsSection() },
         { "presets", presetsSection() },
+        { "response", responseTable },
     };
 
     std::ostringstream out;
@@ -538,12 +541,18 @@ int main (int argc, char* argv[])
         std::cerr << "halvane-manual: cannot read " << (root / kTemplatePath).string() << "\n";
         return 2;
     }
+    const auto responseTable = readText (root / kResponsePath);
+    if (! responseTable.has_value())
+    {
+        std::cerr << "halvane-manual: cannot read " << (root / kResponsePath).string() << " (halvane-response --write makes it)\n";
+        return 2;
+    }
     if (! helpIsComplete (error))
     {
         std::cerr << "halvane-manual: " << error << "\n";
         return 1;
     }
-    const auto manual = manualFrom (*templateText, error);
+    const auto manual = manualFrom (*templateText, *responseTable, error);
     if (! manual.has_value())
     {
         std::cerr << "halvane-manual: " << error << "\n";

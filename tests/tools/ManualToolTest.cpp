@@ -80,7 +80,8 @@ struct ManualCopy
     ManualCopy()
     {
         fs::remove_all (root);
-        for (const auto* relative : { "tools/manual/template.md", "docs/manual.md", "docs/images/signal-flow.svg" })
+        for (const auto* relative : { "tools/manual/template.md", "tools/manual/response.md", "docs/manual.md",
+                                      "docs/images/signal-flow.svg" })
             writeText (root / relative, readText (kSourceDir / relative));
     }
     ~ManualCopy() { fs::remove_all (root); }
