@@ -299,6 +299,102 @@ TEST (UndoHistory, KeepsAtLeastAHundredStepsAndARestoredSessionStartsAfresh)
     EXPECT_FALSE (processor.canRedo());
 }
 
+TEST (UndoHistory, KeepsExactlyItsLimitDroppingTheOldestAndANewStepDropsTheRedos)
+{
+    // Steps numbered by the value they set (step k takes parameter 0 from k to k + 1).
+    const auto stepNumber = [] (int k)
+    {
+        halvane::SettingsHistory::Step step;
+        step.changes.push_back ({ 0, static_cast<float> (k), static_cast<float> (k + 1) });
+        return step;
+    };
+    constexpr auto limit = halvane::SettingsHistory::kMaxSteps;
+
+    for (const auto pushed : { limit, limit + 1 })
+    {
+        SCOPED_TRACE (std::to_string (pushed) + " steps");
+        halvane::SettingsHistory history;
+        for (size_t k = 0; k < pushed; ++k)
+            history.push (stepNumber (static_cast<int> (k)));
+        EXPECT_EQ (history.numUndoSteps(), limit);
+
+        // Undone back to the oldest kept: the first step when exactly the limit was pushed, the
+        // second when one more was.
+        const halvane::SettingsHistory::Step* oldest = nullptr;
+        for (size_t k = 0; k < limit; ++k)
+            oldest = history.stepToUndo();
+        ASSERT_NE (oldest, nullptr);
+        EXPECT_EQ (oldest->changes.front().before, static_cast<float> (pushed - limit));
+        EXPECT_FALSE (history.canUndo());
+        EXPECT_EQ (history.stepToUndo(), nullptr);
+        EXPECT_EQ (history.numRedoSteps(), limit);
+    }
+
+    // Three steps, two undone, a new one: the two undone ones cannot be redone any more, and the
+    // new one is the next to undo, then the first.
+    halvane::SettingsHistory history;
+    for (int k = 0; k < 3; ++k)
+        history.push (stepNumber (k));
+    history.stepToUndo();
+    history.stepToUndo();
+    history.push (stepNumber (10));
+    EXPECT_FALSE (history.canRedo());
+    EXPECT_EQ (history.numUndoSteps(), 2u);
+    EXPECT_EQ (history.stepToUndo()->changes.front().before, 10.0f);
+    EXPECT_EQ (history.stepToUndo()->changes.front().before, 0.0f);
+    EXPECT_EQ (history.stepToRedo()->changes.front().before, 0.0f);
+
+    // An empty step is no step: it neither counts nor drops the redos.
+    history.push ({});
+    EXPECT_TRUE (history.canRedo());
+}
+
+TEST (UndoHistory, GesturesThatOverlapMakeOneStepAndAnEndWithoutABeginningClosesNothing)
+{
+    HalvaneProcessor processor;
+    auto& input = parameterOf (processor, "inputTrim");
+    auto& output = parameterOf (processor, "outputTrim");
+
+    // Two knobs dragged at once (a touch screen, a controller): one step, both undone together.
+    input.beginChangeGesture();
+    input.setValueNotifyingHost (input.convertTo0to1 (-4.0f));
+    output.beginChangeGesture();
+    output.setValueNotifyingHost (output.convertTo0to1 (6.0f));
+    input.endChangeGesture();
+    EXPECT_EQ (processor.getHistory().numUndoSteps(), 0u) << "a gesture is still open";
+    output.setValueNotifyingHost (output.convertTo0to1 (7.0f));
+    output.endChangeGesture();
+    ASSERT_EQ (processor.getHistory().numUndoSteps(), 1u);
+    processor.undo();
+    EXPECT_FLOAT_EQ (plainOf (processor, "inputTrim"), 0.0f);
+    EXPECT_FLOAT_EQ (plainOf (processor, "outputTrim"), 2.0f);
+    processor.redo();
+    EXPECT_FLOAT_EQ (plainOf (processor, "inputTrim"), -4.0f);
+    EXPECT_FLOAT_EQ (plainOf (processor, "outputTrim"), 7.0f);
+
+    // A gesture's end that never began (a host's stray message) does not close a drag under way.
+    input.beginChangeGesture();
+    input.setValueNotifyingHost (input.convertTo0to1 (-8.0f));
+    output.endChangeGesture();
+    EXPECT_EQ (processor.getHistory().numUndoSteps(), 1u);
+    input.endChangeGesture();
+    EXPECT_EQ (processor.getHistory().numUndoSteps(), 2u);
+
+    // One gesture after the other: two steps, undone one at a time.
+    userTurns (processor, "eqLowGain", 3.0f);
+    userTurns (processor, "eqHighGain", -3.0f);
+    EXPECT_EQ (processor.getHistory().numUndoSteps(), 4u);
+    processor.undo();
+    EXPECT_FLOAT_EQ (plainOf (processor, "eqHighGain"), 0.0f);
+    EXPECT_FLOAT_EQ (plainOf (processor, "eqLowGain"), 3.0f);
+
+    // Undo waits while a gesture is open: it would fight the drag.
+    input.beginChangeGesture();
+    processor.undo();
+    EXPECT_FLOAT_EQ (plainOf (processor, "eqLowGain"), 3.0f);
+    input.endChangeGesture();
+}
+
 TEST (UndoHistory, PresetLoadsSwitchesAndCopiesMadeAsStepsComeBackWhole)
 {
     HalvaneProcessor processor;

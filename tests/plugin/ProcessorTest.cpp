@@ -223,10 +223,55 @@ TEST (BlockProcessing, ChannelsBeyondTwoAndEmptyBlocksAreUntouched)
     for (int n = 0; n < 128; ++n)
         ASSERT_EQ (buffer.getSample (2, n), original.getSample (2, n));
 
-    juce::AudioBuffer<float> empty (2, 0);
-    const float peakBefore = processor.outputPeakDb.get (0);
-    process (processor, empty);
-    EXPECT_EQ (processor.outputPeakDb.get (0), peakBefore);
+}
+
+TEST (BlockProcessing, AnEmptyBlockLeavesEveryIndicatorWhereItWas)
+{
+    // A host may call with no samples (a transport edge, a zero-length region): no time passes, so
+    // no meter, gain reduction, lamp or loudness gain moves, at any oversampling, bypassed or not.
+    for (int oversample = 0; oversample < 3; ++oversample)
+        for (const bool bypassed : { false, true })
+        {
+            SCOPED_TRACE ("oversample " + std::to_string (oversample) + (bypassed ? ", bypassed" : ""));
+            HalvaneProcessor processor;
+            prepare (processor, 48000.0, 256);
+            setPlain (processor, params::oversample, static_cast<float> (oversample));
+            setPlain (processor, params::inputTrim, 12.0f);          // a hot input: every indicator moves
+            setPlain (processor, params::tubeDrive, 1.0f);
+            setPlain (processor, params::compType, 1.0f);
+            setPlain (processor, params::compThreshold, 0.2f);
+            setPlain (processor, params::limiterCeiling, 0.5f);
+            processor.setLoudnessMatch (true);
+            juce::MidiBuffer midi;
+            for (int block = 0; block < 40; ++block)
+            {
+                auto loud = sineBlock (2, 256, 220.0, 48000.0, 0.7f, block * 256);
+                for (int n = 0; n < 256; ++n)
+                    loud.setSample (1, n, 0.5f * loud.getSample (1, n));   // the channels differ
+                bypassed ? processor.processBlockBypassed (loud, midi) : processor.processBlock (loud, midi);
+            }
+
+            const auto indicators = [&]
+            {
+                std::vector<float> values;
+                for (const auto* meter : { &processor.inputRmsDb, &processor.outputRmsDb, &processor.inputPeakDb,
+                                           &processor.outputPeakDb, &processor.compGainReductionDb, &processor.limiterGainReductionDb })
+                    for (int c = 0; c < 2; ++c)
+                        values.push_back (meter->get (c));
+                values.push_back (processor.getTubeCompression());
+                values.push_back (processor.isLimiterActive() ? 1.0f : 0.0f);
+                values.push_back (processor.getLoudnessMatchGainDb());
+                return values;
+            };
+            const auto before = indicators();
+            ASSERT_LT (before[10], 0.0f) << "the limiter reduces (the fixture drives every indicator)";
+            ASSERT_GT (before[12], 0.0f) << "the tube compresses";
+
+            juce::AudioBuffer<float> empty (2, 0);
+            for (int i = 0; i < 3; ++i)
+                bypassed ? processor.processBlockBypassed (empty, midi) : processor.processBlock (empty, midi);
+            EXPECT_EQ (indicators(), before);
+        }
 }
 
 TEST (Meters, MonoInputMetersMirrorChannelZeroAfterTrim)

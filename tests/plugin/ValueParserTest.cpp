@@ -180,3 +180,66 @@ TEST (ValueParser, EveryKnobsOwnReadoutReadsBackToItsValue)
         }
     }
 }
+
+TEST (ValueParser, EveryUnitOnEveryFloatEitherReadsInTheKnobsUnitOrIsRefused)
+{
+    // The unit each float is shown and typed in, by design, and every suffix the parser knows with
+    // the factor it takes a number to that unit by. A suffix of the knob's own unit (or none) reads
+    // the number in it; any other suffix is refused, whichever knob.
+    enum Kind { decibel, hertz, milliseconds, ratio, percent, celsius, bare };
+    const std::pair<params::Index, Kind> floats[] = {
+        { params::inputTrim, decibel },      { params::tubeDrive, bare },         { params::tubeBias, bare },
+        { params::tubeAge, bare },           { params::sagDepth, bare },          { params::supplyRipple, bare },
+        { params::optLevelerAmount, percent }, { params::eqLowFreq, hertz },      { params::eqLowGain, decibel },
+        { params::eqLmFreq, hertz },         { params::eqLmGain, decibel },       { params::eqLmQ, bare },
+        { params::eqHmFreq, hertz },         { params::eqHmGain, decibel },       { params::eqHmQ, bare },
+        { params::eqHighFreq, hertz },       { params::eqHighGain, decibel },     { params::compInput, decibel },
+        { params::compThreshold, decibel },  { params::compOutput, decibel },     { params::compMix, percent },
+        { params::compRatio, ratio },        { params::compAttack, milliseconds }, { params::compRelease, milliseconds },
+        { params::tubeSatDrive, bare },      { params::tubeSatBias, bare },       { params::tubeSatAge, bare },
+        { params::limiterCeiling, decibel }, { params::limiterRelease, milliseconds }, { params::outputTrim, decibel },
+        { params::msMidGain, decibel },      { params::msSideGain, decibel },     { params::temperature, celsius },
+    };
+    const struct { const char* suffix; Kind kind; double factor; } suffixes[] = {
+        { "dB", decibel, 1.0 }, { " db", decibel, 1.0 },
+        { "Hz", hertz, 1.0 }, { "k", hertz, 1000.0 }, { " kHz", hertz, 1000.0 },
+        { "ms", milliseconds, 1.0 }, { " s", milliseconds, 1000.0 }, { "sec", milliseconds, 1000.0 },
+        { ":1", ratio, 1.0 }, { " %", percent, 1.0 },
+        { " C", celsius, 1.0 }, { "\xc2\xb0" "C", celsius, 1.0 }, { "\xc2\xb0", celsius, 1.0 },
+    };
+
+    int covered = 0;
+    for (const auto& [parameter, kind] : floats)
+    {
+        const auto& info = params::info (parameter);
+        const auto law = halvane::knoblaw::lawFor (parameter);
+        // A value in the middle of the knob's travel, in the unit it is shown in.
+        const double plainMiddle = 0.5 * (info.minimum + info.maximum);
+        const double shown = law.has_value() ? law->toShown (plainMiddle) : plainMiddle;
+        const double expected = law.has_value() ? law->toPlain (shown) : shown;
+        ++covered;
+
+        const auto bare = halvane::parseTypedValue (parameter, std::to_string (shown));
+        ASSERT_TRUE (bare.has_value()) << info.id;
+        EXPECT_NEAR (*bare, expected, 1e-4) << info.id << " with no unit";
+
+        for (const auto& s : suffixes)
+        {
+            const auto text = std::to_string (shown / s.factor) + s.suffix;
+            const auto value = halvane::parseTypedValue (parameter, text);
+            if (s.kind == kind)
+            {
+                ASSERT_TRUE (value.has_value()) << info.id << " \"" << text << "\"";
+                EXPECT_NEAR (*value, expected, 1e-4) << info.id << " \"" << text << "\"";
+            }
+            else
+                EXPECT_FALSE (value.has_value()) << info.id << " \"" << text << "\"";
+        }
+    }
+
+    // Every float of the table, no more and no less.
+    int floatsInTable = 0;
+    for (const auto& info : params::kParameters)
+        floatsInTable += info.kind == params::Kind::floating ? 1 : 0;
+    EXPECT_EQ (covered, floatsInTable);
+}
