@@ -203,12 +203,23 @@ TEST (Lv2Bundle, AudioBypassLatencyAndMeterPorts)
     EXPECT_TRUE (latency.properties.count (kLv2 + "reportsLatency"));
     EXPECT_EQ (lilv_plugin_get_latency_port_index (w.plugin()), static_cast<std::uint32_t> (lv2::latency));
 
-    for (const auto index : { lv2::inputLevel, lv2::outputLevel, lv2::compGainReduction, lv2::limiterGainReduction })
+    // The meters, each with its own range: levels from -60 to +12 dBFS resting at the bottom,
+    // reductions from 0 to 24 dB resting at 0.
+    const struct { lv2::Port index; const char* symbol; float minimum, maximum; } meters[] = {
+        { lv2::inputLevel, "inputLevel", -60.0f, 12.0f },
+        { lv2::outputLevel, "outputLevel", -60.0f, 12.0f },
+        { lv2::compGainReduction, "compGainReduction", 0.0f, 24.0f },
+        { lv2::limiterGainReduction, "limiterGainReduction", 0.0f, 24.0f },
+    };
+    for (const auto& m : meters)
     {
-        const auto meter = describe (w, index);
+        const auto meter = describe (w, m.index);
+        EXPECT_EQ (meter.symbol, m.symbol);
         EXPECT_EQ (meter.classes, (std::set<std::string> { kLv2 + "OutputPort", kLv2 + "ControlPort" })) << meter.symbol;
         EXPECT_EQ (meter.unit, kUnits + "db") << meter.symbol;
-        EXPECT_LT (meter.minimum, meter.maximum) << meter.symbol;
+        EXPECT_FLOAT_EQ (meter.minimum, m.minimum) << meter.symbol;
+        EXPECT_FLOAT_EQ (meter.maximum, m.maximum) << meter.symbol;
+        EXPECT_FLOAT_EQ (meter.defaultValue, m.minimum) << meter.symbol;
     }
 }
 

@@ -18,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -86,11 +87,17 @@ public:
     float& parameter (params::Index i) { return controls[lv2::parameterPort (i)]; }
 
     /** One block of a sine (amplitude, frequency) on both inputs, starting at sample position. */
-    void runSine (float amplitude, double frequency)
+    void runSine (float amplitude, double frequency) { runSine (amplitude, amplitude, frequency); }
+
+    /** The same with an amplitude per channel. */
+    void runSine (float leftAmplitude, float rightAmplitude, double frequency)
     {
         for (int n = 0; n < kBlock; ++n, ++position)
-            for (auto& channel : in)
-                channel[static_cast<size_t> (n)] = amplitude * static_cast<float> (std::sin (2.0 * M_PI * frequency * static_cast<double> (position) / kRate));
+        {
+            const auto s = static_cast<float> (std::sin (2.0 * M_PI * frequency * static_cast<double> (position) / kRate));
+            in[0][static_cast<size_t> (n)] = leftAmplitude * s;
+            in[1][static_cast<size_t> (n)] = rightAmplitude * s;
+        }
         lilv_instance_run (instance, kBlock);
     }
 
@@ -120,18 +127,19 @@ public:
             this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
     }
 
-    /** Restores a state or preset as hosts do: the plug-in's properties, then its port values. */
-    void restore (const LilvState* state)
+    /** Restores a state or preset as hosts do: the plug-in's properties, then its port values
+        (unless setPorts is false: a host that leaves the ports as they are). */
+    void restore (const LilvState* state, bool setPorts = true)
     {
         lilv_state_restore (
             state, instance,
-            [] (const char* symbol, void* user, const void* value, uint32_t size, uint32_t)
+            setPorts ? [] (const char* symbol, void* user, const void* value, uint32_t size, uint32_t)
             {
                 auto& self = *static_cast<Host*> (user);
                 const int index = params::indexOf (symbol);
                 if (index >= 0 && size == sizeof (float))
                     std::memcpy (&self.controls[lv2::parameterPort (index)], value, sizeof (float));
-            },
+            } : LilvSetPortValueFunc (nullptr),
             this, 0, features.data());
     }
 
@@ -256,6 +264,55 @@ TEST (Lv2Plugin, ControlPortsReachTheProcessorAndTheMetersReportIt)
     }
 }
 
+TEST (Lv2Plugin, EveryMeterPortReadsTheLouderChannelWhicheverItIs)
+{
+    // Channels 34 dB apart: every meter port reads the channel that reads more (the same as with
+    // both channels that loud), whichever channel that is. The level ports are read with the strip's
+    // stages that join or level the channels off (M/S, compressor, limiter); the reduction ports with an unlinked VCA compressor and
+    // the limiter working, so that each channel has reductions of its own.
+    LilvHost w;
+    const auto metersFor = [&] (bool reducing, float leftAmplitude, float rightAmplitude)
+    {
+        Host host (w);
+        if (reducing)
+        {
+            host.parameter (params::compType) = 1.0f;            // VCA
+            host.parameter (params::compThreshold) = -30.0f;     // dB
+            host.parameter (params::compStereoLink) = 0.0f;
+            host.parameter (params::compOutput) = 12.0f;         // dB of make-up: the limiter acts too
+            host.parameter (params::limiterCeiling) = -12.0f;    // dB
+        }
+        else
+            for (const auto stage : { params::limiterEnabled, params::msEnabled, params::compEnabled })
+                host.parameter (stage) = 0.0f;   // each channel on its own, nothing levelling them
+        for (int b = 0; b < 80; ++b)
+            host.runSine (leftAmplitude, rightAmplitude, 997.0);
+        std::map<lv2::Port, float> read;
+        for (const auto port : { lv2::inputLevel, lv2::outputLevel, lv2::compGainReduction, lv2::limiterGainReduction })
+            read[port] = host.control (port);
+        return read;
+    };
+
+    for (const bool reducing : { false, true })
+    {
+        const auto leftLouder = metersFor (reducing, 1.0f, 0.02f), rightLouder = metersFor (reducing, 0.02f, 1.0f);
+        const auto bothLoud = metersFor (reducing, 1.0f, 1.0f), bothQuiet = metersFor (reducing, 0.02f, 0.02f);
+        const auto ports = reducing ? std::vector<lv2::Port> { lv2::compGainReduction, lv2::limiterGainReduction }
+                                    : std::vector<lv2::Port> { lv2::inputLevel, lv2::outputLevel };
+        if (! reducing)
+        {
+            EXPECT_NEAR (leftLouder.at (lv2::inputLevel), peakDb (1.0f), 0.2f);   // the 1 ms peak follower's ripple
+        }
+        for (const auto port : ports)
+        {
+            SCOPED_TRACE ("port " + std::to_string (static_cast<int> (port)));
+            ASSERT_GT (std::abs (bothLoud.at (port) - bothQuiet.at (port)), 1.0f) << "the fixture shows nothing";
+            EXPECT_NEAR (leftLouder.at (port), rightLouder.at (port), 0.25f) << "swapping the channels changes the reading";
+            EXPECT_NEAR (leftLouder.at (port), bothLoud.at (port), 0.25f) << "not the louder channel's";
+        }
+    }
+}
+
 TEST (Lv2Plugin, LatencyPortFollowsTheOversamplingAndTheBypassIsDelayedAlike)
 {
     LilvHost w;
@@ -339,6 +396,67 @@ TEST (Lv2Plugin, StateRoundTripsThroughTheHostAndEarlierBuildsStatesRestore)
         EXPECT_EQ (host.parameter (params::inputTrim), 0.0f);
         EXPECT_NEAR (host.control (lv2::inputLevel), source.control (lv2::inputLevel), 0.01f);
         lilv_state_free (old);
+    }
+}
+
+TEST (Lv2Plugin, EveryRestorePathWinsOverPortValuesTheHostSetBefore)
+{
+    // The host had moved two ports (automation) before it restores a state or a preset that holds
+    // the values those parameters had before: each path (the state chunk, a preset's program key,
+    // and the keys earlier builds wrote) must bring the restored values in, not keep the ports'.
+    LilvHost w;
+    std::string defaults;
+    {
+        Host fresh (w);
+        fresh.runSilence();
+        defaults = fresh.pluginState();
+    }
+    const auto base64 = juce::MemoryBlock (defaults.data(), defaults.size()).toBase64Encoding().toStdString();
+    const auto turtle = [] (const std::string& property)
+    {
+        return "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+               "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+               "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+               "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n"
+               "<urn:restored> a pset:Preset ; lv2:appliesTo <" + std::string (lv2::kPluginUri) + "> ;\n state:state [ "
+               + property + " ] .\n";
+    };
+    const struct { const char* path; std::string text; } paths[] = {
+        { "program key", turtle ("<" + std::string (lv2::kProgramKey) + "> \"0\"^^xsd:int") },
+        { "earlier program key", turtle ("<" + std::string (lv2::kLegacyProgramKey) + "> \"0\"^^xsd:int") },
+        { "earlier state key", turtle ("<" + std::string (lv2::kLegacyStateKey) + "> \"" + base64 + "\"") },
+    };
+
+    const auto check = [&] (const char* path, const LilvState* state)
+    {
+        SCOPED_TRACE (path);
+        Host host (w);
+        host.parameter (params::inputTrim) = 5.0f;
+        host.parameter (params::compThreshold) = -20.0f;
+        host.runSilence();   // the ports' values reach the parameters (nothing else looks at them yet)
+
+        host.restore (state, false);   // the host leaves its ports as they are
+        host.runSilence();
+        const auto restored = host.pluginState();
+        EXPECT_EQ (stateValue (restored, "inputTrim"), 0.0f);
+        EXPECT_EQ (stateValue (restored, "compThreshold"), 1.0f);
+    };
+
+    // The state chunk, as a host saved it.
+    {
+        Host source (w);
+        source.runSilence();
+        LilvState* saved = source.saveState();
+        ASSERT_NE (saved, nullptr);
+        check ("state chunk", saved);
+        lilv_state_free (saved);
+    }
+    for (const auto& p : paths)
+    {
+        LilvState* state = lilv_state_new_from_string (w.world(), w.map(), p.text.c_str());
+        ASSERT_NE (state, nullptr) << p.path;
+        check (p.path, state);
+        lilv_state_free (state);
     }
 }
 
